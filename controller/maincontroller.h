@@ -1,0 +1,107 @@
+#pragma once
+
+#include "deviceinfo.h"
+#include "devicestateinfo.h"
+#include "playlistitem.h"
+#include "servertype.h"
+#include "videoitem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Configuration;
+class DeviceConnection;
+class FileSendWorker;
+class PlayListManager;
+class QThread;
+
+// The one facade the pages call for every device operation.
+class MainController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(MainController)
+
+public:
+    static MainController *getInstance();
+    ~MainController() override;
+
+    // Connection.
+    int searchDevice();
+    void connectToDeviceInNormalMode(const QString &model);
+    void connectToDeviceInNetMode(const QString &ip, const QString &model);
+    int connectToDeviceBySeachedResult(QString deviceName);
+    int deviceWorkingMode();
+    int sendPassword(QString password);
+    bool isDeviceConnected();
+    const QString &getDeviceVersionList();
+    QString getConnectedDeviceName();
+    bool is4gDevice();
+
+    // Playlists and player.
+    int getPlayListIndex(signed char &index);
+    void getUsingPlayList(QString &name, QList<PlayListItem> &items, int &playingIndex);
+    int getPlayerState();
+    bool isDeviceSwitchOn();
+    int setUsingPlayList(const signed char &index);
+    int deletePlayList(const signed char &index);
+    int setDeviceSwitch(bool on);
+    int clearPlayList();
+    int clearVideoList();
+    int pausePlayer();
+    int continuePlayer();
+    int switchOnPlayer();
+    int switchOffPlayer();
+    int playSpecificItem(int index);
+    int playPrevPlayItem(int &index);
+    int playNextPlayItem(int &index);
+    int deletePlayItem(int index, bool videoFile);
+    void getPlayList(const signed char &index, QList<PlayListItem> &items);
+    void getVideoList(QList<VideoItem> &videos);
+    void getMultiList(QStringList &names);
+    int refreshPlayList();
+    int test_getlogFile();
+    void sendTestInstruction();
+
+    // Uploads.
+    void addPlayFile(QStringList &fileNames);
+    void savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
+
+    // Settings.
+    DeviceStateInfo *getDeviceStateInfo(bool refresh);
+    int adjustLightValue(char value);
+    int setAutoStartSwitch(bool on);
+    int setBreathLightSwitch(bool on);
+    int setClockTime(bool on, const QString &startTime, const QString &endTime);
+    int adjustAngleValue(int angle);
+    int setDeviceSTAMode(QString ssid, QString password, const ServerType &server);
+    int setDeviceAPMode();
+    int setServer(const ServerType &server);
+    int setHotspot(int mode);
+    int setHotspotKey(const QString &key);
+    int setMobileData(bool on);
+
+signals:
+    void deviceSearchResult(QString deviceName);
+    void connectToDeviceEnd(int ret);
+    void startSendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);
+    void fileSendProgress(QString fileName, int progress, int ret);
+    void connectFailed();
+
+private slots:
+    void onDeviceConnectEnd(int ret);
+    void onFileSendProgressChanged(QString fileName, int progress, int ret);
+
+private:
+    MainController();
+
+    DeviceConnection *mDeviceConnection = nullptr;
+    PlayListManager *mPlayListManager = nullptr;
+    Configuration *mConfiguration = nullptr;
+    QThread *mWorkerThread = nullptr;
+    FileSendWorker *mFileSendWorker = nullptr;
+    QString mConnectedDeviceName;
+    QByteArray mDeviceStateData;
+};

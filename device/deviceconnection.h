@@ -1,0 +1,72 @@
+#pragma once
+
+#include "deviceinfo.h"
+#include "deviceitem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+// The three ways of connecting to a device, the search list, remembered
+// passwords and the data requests needed right after connecting.
+class DeviceConnection final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(DeviceConnection)
+
+public:
+    explicit DeviceConnection(QObject *parent = nullptr);
+    ~DeviceConnection() override;
+
+    int connectToDeviceInNormalMode(const QString &model);
+    void connectToDeviceInNetMode(const QString &ip, const QString &model);
+    int connectToDeviceBySearchedResult(QString &name);
+    int sendPassword(QString password);
+
+    int searchDevice();
+    int findIndexFromSearchedDeviceList(QString address);
+
+    int deviceWorkingMode() const { return mWorkingMode; }
+    bool isDeviceConnected() const { return mIsConnected; }
+    const QString &getDeviceVersionList() const { return mDeviceVersionList; }
+    QString getDeviceIpAddress() const { return mDeviceIp; }
+    DeviceInfo &getDeviceInfo() { return mDeviceInfo; }
+    const QList<DeviceItem> &searchedDevices() const { return mSearchedDeviceList; }
+
+    int getDeviceStateData(QByteArray &out);
+    int getPlaylistData(QByteArray &out);
+    int getUsingPlayListName(QByteArray &out);
+    int getMultiListsData(QByteArray &out);
+
+    // Remembered passwords ("password.txt") and the device log ("log.txt").
+    void readPasswordFile();
+    void savePasswordToFile(QString name, QString password);
+    int test_getLogFile();
+
+    static const char *const kModelList;
+
+signals:
+    void connectToDeviceResult(int ret);
+    void searchDeviceResult(QString deviceName);
+
+private slots:
+    void onDeviceSearchResult(QString reslut);
+    void onConnectionTimeout();
+
+private:
+    void onDeviceConnected();
+    int startAttempt();
+
+    QMap<QString, QString> mPasswordMap;
+    QString mDeviceIp;
+    QString mDeviceVersionList;
+    int mWorkingMode = 0;
+    QList<DeviceItem> mSearchedDeviceList;
+    bool mIsConnected = false;
+    QTimer *mConnectTimer = nullptr;
+    DeviceInfo mDeviceInfo;
+};

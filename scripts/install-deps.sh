@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what building, running and testing Orvane need on Debian 12.
+# Runs apt only when something is missing; uses sudo when not root.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = "0" ]; then SUDO=""; else SUDO="sudo"; fi
+echo "Installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,260 @@
+#include "fakedevice.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+class FakeDeviceServer : public QObject
+{
+public:
+    explicit FakeDeviceServer(FakeDevice *owner) : mOwner(owner) {}
+
+    bool listenOn(const QHostAddress &address, quint16 port)
+    {
+        mServer = new QTcpServer(this);
+        connect(mServer, &QTcpServer::newConnection, this, &FakeDeviceServer::onNewConnection);
+        return mServer->listen(address, port);
+    }
+    void stopListening()
+    {
+        if (mServer)
+            mServer->close();
+    }
+    void push(const QByteArray &bytes)
+    {
+        if (!mSockets.isEmpty() && mSockets.last())
+            mSockets.last()->write(bytes);
+    }
+    void closeAll()
+    {
+        for (auto &s : mSockets)
+            if (s)
+                s->abort();
+    }
+
+private:
+    void onNewConnection()
+    {
+        while (QTcpSocket *socket = mServer->nextPendingConnection()) {
+            auto session = std::make_shared<FakeDevice::Session>();
+            {
+                QMutexLocker lock(&mOwner->mMutex);
+                session->index = mOwner->mReceived.size();
+                mOwner->mReceived.append(QByteArray());
+            }
+            mSockets.append(socket);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, session] {
+                const QByteArray data = socket->readAll();
+                FakeDevice::Handler handler;
+                {
+                    QMutexLocker lock(&mOwner->mMutex);
+                    mOwner->mReceived[session->index].append(data);
+                    mOwner->mAllReceived.append(data);
+                    handler = mOwner->mHandler;
+                }
+                session->pending.append(data);
+                if (handler)
+                    schedule(socket, handler(*session));
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void schedule(QTcpSocket *socket, const QList<Chunk> &chunks)
+    {
+        int at = 0;
+        QPointer<QTcpSocket> guarded(socket);
+        for (const Chunk &chunk : chunks) {
+            at += chunk.delayMs;
+            auto send = [guarded, chunk] {
+                if (!guarded)
+                    return;
+                guarded->write(chunk.bytes);
+                guarded->flush();
+                if (chunk.closeAfter)
+                    guarded->disconnectFromHost();
+            };
+            if (at == 0)
+                send();
+            else
+                QTimer::singleShot(at, this, send);
+        }
+    }
+
+    FakeDevice *mOwner;
+    QTcpServer *mServer = nullptr;
+    QList<QPointer<QTcpSocket>> mSockets;
+};
+
+FakeDevice::FakeDevice(const QString &address, quint16 port)
+    : mAddress(address), mPort(port)
+{
+}
+
+FakeDevice::~FakeDevice()
+{
+    if (mThread) {
+        QMetaObject::invokeMethod(mServer, [this] { delete mServer; }, Qt::BlockingQueuedConnection);
+        mThread->quit();
+        mThread->wait();
+        delete mThread;
+    }
+}
+
+void FakeDevice::setHandler(Handler handler)
+{
+    QMutexLocker lock(&mMutex);
+    mHandler = std::move(handler);
+}
+
+void FakeDevice::setControlResponder(FrameResponder responder)
+{
+    setControlResponder(std::move(responder), QByteArray());
+}
+
+void FakeDevice::setControlResponder(FrameResponder responder, const QByteArray &passwordAnswer)
+{
+    const bool wantsPassword = !passwordAnswer.isNull();
+    setHandler([this, responder, passwordAnswer, wantsPassword](Session &s) {
+        QList<Chunk> out;
+        if (wantsPassword && !s.authed) {
+            if (s.pending.size() < 8)
+                return out;
+            s.password = s.pending.left(8);
+            s.pending.remove(0, 8);
+            s.authed = true;
+            recordPassword(s.password);
+            if (!passwordAnswer.isEmpty())
+                out.append({0, passwordAnswer, false});
+        }
+        while (!s.pending.isEmpty()) {
+            const int len = quint8(s.pending.at(0));
+            if (s.pending.size() < len + 1)
+                break;
+            const QByteArray frame = s.pending.left(len + 1);
+            s.pending.remove(0, len + 1);
+            recordFrame(frame);
+            if (responder)
+                out += responder(frame);
+        }
+        return out;
+    });
+}
+
+FakeDevice::FrameResponder FakeDevice::echoHead(const QByteArray &tail)
+{
+    return [tail](const QByteArray &frame) {
+        QByteArray answer("\x35\xA4", 2);
+        answer.append(frame.size() > 3 ? frame.at(3) : '\0');
+        answer.append(tail);
+        return QList<Chunk>{{0, answer, false}};
+    };
+}
+
+bool FakeDevice::listen()
+{
+    if (!mThread) {
+        mThread = new QThread;
+        mServer = new FakeDeviceServer(this);
+        mServer->moveToThread(mThread);
+        mThread->start();
+    }
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        mServer, [&] { ok = mServer->listenOn(mAddress, mPort); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void FakeDevice::stopListening()
+{
+    if (mServer)
+        QMetaObject::invokeMethod(mServer, [this] { mServer->stopListening(); },
+                                  Qt::BlockingQueuedConnection);
+}
+
+void FakeDevice::push(const QByteArray &bytes)
+{
+    if (mServer)
+        QMetaObject::invokeMethod(mServer, [this, bytes] { mServer->push(bytes); },
+                                  Qt::BlockingQueuedConnection);
+}
+
+void FakeDevice::closeConnections()
+{
+    if (mServer)
+        QMetaObject::invokeMethod(mServer, [this] { mServer->closeAll(); },
+                                  Qt::BlockingQueuedConnection);
+}
+
+QByteArray FakeDevice::received(int connection) const
+{
+    QMutexLocker lock(&mMutex);
+    if (connection < 0)
+        return mAllReceived;
+    return connection < mReceived.size() ? mReceived.at(connection) : QByteArray();
+}
+
+QList<QByteArray> FakeDevice::frames() const
+{
+    QMutexLocker lock(&mMutex);
+    return mFrames;
+}
+
+QList<QByteArray> FakeDevice::passwords() const
+{
+    QMutexLocker lock(&mMutex);
+    return mPasswords;
+}
+
+int FakeDevice::connectionCount() const
+{
+    QMutexLocker lock(&mMutex);
+    return mReceived.size();
+}
+
+void FakeDevice::recordFrame(const QByteArray &frame)
+{
+    QMutexLocker lock(&mMutex);
+    mFrames.append(frame);
+}
+
+void FakeDevice::recordPassword(const QByteArray &password)
+{
+    QMutexLocker lock(&mMutex);
+    mPasswords.append(password);
+}
+
+namespace {
+template <typename Pred> bool waitUntil(Pred pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+} // namespace
+
+bool FakeDevice::waitForFrames(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return frames().size() >= count; }, timeoutMs);
+}
+
+bool FakeDevice::waitForBytes(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return received().size() >= count; }, timeoutMs);
+}
+
+bool FakeDevice::waitForConnections(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return connectionCount() >= count; }, timeoutMs);
+}
