@@ -1,1 +1,410 @@
 #include "maincontroller.h"
+
+#include "configuration.h"
+#include "deviceconnection.h"
+#include "filesendworker.h"
+#include "playlistmanager.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+constexpr int kReadAttempts = 3;
+constexpr int kThreadQuitWaitMs = 500;
+// After the first wait an upload may still be finishing its current chunk or
+// transcode; it has been asked to stop, so give it a short grace period.
+constexpr int kThreadStopGraceMs = 3000;
+
+QString lastPathComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+} // namespace
+
+MainController *MainController::getInstance()
+{
+    static MainController instance;
+    return &instance;
+}
+
+MainController::MainController()
+{
+    mDeviceConnection = new DeviceConnection;
+    mPlayListManager = new PlayListManager;
+    mConfiguration = new Configuration;
+
+    connect(mDeviceConnection, &DeviceConnection::searchDeviceResult, this,
+            [this](QString deviceName) { emit deviceSearchResult(deviceName); });
+    connect(mDeviceConnection, &DeviceConnection::connectToDeviceResult, this,
+            &MainController::onDeviceConnectEnd);
+
+    mFileSendWorker = new FileSendWorker;
+    mWorkerThread = new QThread;
+    mFileSendWorker->moveToThread(mWorkerThread);
+    connect(mWorkerThread, &QThread::finished, mFileSendWorker, &QObject::deleteLater);
+    connect(mWorkerThread, &QThread::finished, mWorkerThread, &QObject::deleteLater);
+    connect(this, &MainController::startSendFiles, mFileSendWorker, &FileSendWorker::sendFiles);
+    connect(mFileSendWorker, &FileSendWorker::fileSendProgress, this,
+            &MainController::onFileSendProgressChanged);
+    mWorkerThread->start(QThread::InheritPriority);
+}
+
+MainController::~MainController()
+{
+    // The thread's finished signal deletes the worker (in the thread, as it
+    // ends) and schedules the thread's own deletion; the guards tell which of
+    // the two is still left to delete here.
+    QPointer<QThread> thread(mWorkerThread);
+    QPointer<FileSendWorker> worker(mFileSendWorker);
+    thread->requestInterruption();
+    thread->quit();
+    bool stopped = thread->wait(kThreadQuitWaitMs);
+    if (!stopped)
+        stopped = thread->wait(kThreadStopGraceMs);
+
+    delete mDeviceConnection;
+    delete mPlayListManager;
+    delete mConfiguration;
+
+    if (stopped) {
+        delete worker.data();
+        delete thread.data();
+    } else {
+        // Still inside an upload: destroying either would pull them from
+        // under the running code. They end on their own when it returns.
+        qDebug() << "upload thread still busy at exit, left to finish";
+    }
+    mFileSendWorker = nullptr;
+    mWorkerThread = nullptr;
+}
+
+// --- Connection -------------------------------------------------------------
+
+int MainController::searchDevice()
+{
+    return mDeviceConnection->searchDevice();
+}
+
+void MainController::connectToDeviceInNormalMode(const QString &model)
+{
+    mDeviceConnection->connectToDeviceInNormalMode(model);
+}
+
+void MainController::connectToDeviceInNetMode(const QString &ip, const QString &model)
+{
+    mDeviceConnection->connectToDeviceInNetMode(ip, model);
+}
+
+int MainController::connectToDeviceBySeachedResult(QString deviceName)
+{
+    const int ret = mDeviceConnection->connectToDeviceBySearchedResult(deviceName);
+    if (ret == 0)
+        mConnectedDeviceName = deviceName;
+    return ret;
+}
+
+int MainController::deviceWorkingMode()
+{
+    return mDeviceConnection->deviceWorkingMode();
+}
+
+int MainController::sendPassword(QString password)
+{
+    return mDeviceConnection->sendPassword(password);
+}
+
+bool MainController::isDeviceConnected()
+{
+    return mDeviceConnection->isDeviceConnected();
+}
+
+const QString &MainController::getDeviceVersionList()
+{
+    return mDeviceConnection->getDeviceVersionList();
+}
+
+QString MainController::getConnectedDeviceName()
+{
+    return mConnectedDeviceName;
+}
+
+bool MainController::is4gDevice()
+{
+    return mDeviceConnection->getDeviceInfo().is4gDevice();
+}
+
+void MainController::onDeviceConnectEnd(int ret)
+{
+    if (ret == 0) {
+        int attempt = 0;
+        while (attempt < kReadAttempts && refreshPlayList() != 0)
+            ++attempt;
+        if (attempt == kReadAttempts)
+            ret = 5;
+    }
+    emit connectToDeviceEnd(ret);
+}
+
+int MainController::refreshPlayList()
+{
+    QByteArray nameData;
+    if (mDeviceConnection->getUsingPlayListName(nameData) != 0) {
+        qDebug() << "get using playlist name failed!";
+        return 1;
+    }
+    QByteArray playListData;
+    if (mDeviceConnection->getPlaylistData(playListData) != 0) {
+        qDebug() << "get playlist data failed!";
+        return 1;
+    }
+    if (mDeviceConnection->getDeviceStateData(mDeviceStateData) != 0) {
+        qDebug() << "get device data failed!";
+        return 1;
+    }
+    if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) != 0) {
+        qDebug() << "update playlist failed!";
+        return 1;
+    }
+    return 0;
+}
+
+int MainController::test_getlogFile()
+{
+    return mDeviceConnection->test_getLogFile();
+}
+
+void MainController::sendTestInstruction()
+{
+    mPlayListManager->sendTestInstruction();
+}
+
+// --- Playlists and player ---------------------------------------------------
+
+int MainController::reportFailure(int ret)
+{
+    if (ret != 0)
+        emit connectFailed();
+    return ret;
+}
+
+int MainController::getPlayListIndex(signed char &index)
+{
+    return mPlayListManager->getPlayListIndex(index);
+}
+
+void MainController::getUsingPlayList(QString &name, QList<PlayListItem> &items, int &playingIndex)
+{
+    mPlayListManager->getUsingPlayList(name, items, playingIndex);
+}
+
+int MainController::getPlayerState()
+{
+    return mPlayListManager->getPlayerState();
+}
+
+bool MainController::isDeviceSwitchOn()
+{
+    return mPlayListManager->isDeviceSwitchOn();
+}
+
+int MainController::setUsingPlayList(const signed char &index)
+{
+    return reportFailure(mPlayListManager->setUsingPlayList(index));
+}
+
+int MainController::deletePlayList(const signed char &index)
+{
+    return reportFailure(mPlayListManager->deletePlayList(index));
+}
+
+int MainController::setDeviceSwitch(bool on)
+{
+    return reportFailure(mPlayListManager->setDeviceSwitch(on));
+}
+
+int MainController::clearPlayList()
+{
+    return reportFailure(mPlayListManager->clearPlayList());
+}
+
+int MainController::clearVideoList()
+{
+    return reportFailure(mPlayListManager->clearVideoList());
+}
+
+// The player commands report failure only through connectFailed().
+int MainController::pausePlayer()
+{
+    reportFailure(mPlayListManager->pausePlayer());
+    return 0;
+}
+
+int MainController::continuePlayer()
+{
+    reportFailure(mPlayListManager->continuePlayer());
+    return 0;
+}
+
+int MainController::switchOnPlayer()
+{
+    reportFailure(mPlayListManager->switchOnPlayer());
+    return 0;
+}
+
+int MainController::switchOffPlayer()
+{
+    reportFailure(mPlayListManager->switchOffPlayer());
+    return 0;
+}
+
+int MainController::playSpecificItem(int index)
+{
+    reportFailure(mPlayListManager->playSpecificItem(index));
+    return 0;
+}
+
+int MainController::playPrevPlayItem(int &index)
+{
+    reportFailure(mPlayListManager->playPrevPlayItem(index));
+    return 0;
+}
+
+int MainController::playNextPlayItem(int &index)
+{
+    reportFailure(mPlayListManager->playNextPlayItem(index));
+    return 0;
+}
+
+int MainController::deletePlayItem(int index, bool videoFile)
+{
+    reportFailure(mPlayListManager->deletePlayItem(index, videoFile));
+    return 0;
+}
+
+void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)
+{
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        if (mPlayListManager->getPlayList(index, items) == 0)
+            return;
+    }
+    qDebug() << "get playlist emit connect failed!";
+    emit connectFailed();
+}
+
+void MainController::getVideoList(QList<VideoItem> &videos)
+{
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        if (mPlayListManager->getVideoList(videos) == 0)
+            return;
+    }
+    emit connectFailed();
+}
+
+void MainController::getMultiList(QStringList &names)
+{
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        QByteArray data;
+        if (mDeviceConnection->getMultiListsData(data) == 0) {
+            names = mPlayListManager->parseMultiListsData(data);
+            if (!names.isEmpty())
+                return;
+        }
+    }
+    emit connectFailed();
+}
+
+// --- Uploads ----------------------------------------------------------------
+
+void MainController::addPlayFile(QStringList &fileNames)
+{
+    const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    emit startSendFiles(fileNames, mDeviceConnection->getDeviceIpAddress(), info);
+}
+
+void MainController::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
+{
+    // Playlist files are always written in the working directory.
+    const QString localName = lastPathComponent(fileName);
+    if (mPlayListManager->savePlayListFile(localName, items) != 0)
+        return;
+    const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
+}
+
+void MainController::onFileSendProgressChanged(QString fileName, int progress, int ret)
+{
+    qDebug() << "onFileSendProgressChanged progress: " << progress << "ret: " << ret;
+    emit fileSendProgress(fileName, progress, ret);
+}
+
+// --- Settings ---------------------------------------------------------------
+
+DeviceStateInfo *MainController::getDeviceStateInfo(bool refresh)
+{
+    if (refresh || mDeviceStateData.isEmpty())
+        mDeviceConnection->getDeviceStateData(mDeviceStateData);
+    mConfiguration->parseDeviceStateData(mDeviceStateData);
+    return mConfiguration->getDeviceStateInfo();
+}
+
+int MainController::adjustLightValue(char value)
+{
+    return reportFailure(mConfiguration->adjustLightValue(value));
+}
+
+int MainController::setAutoStartSwitch(bool on)
+{
+    return reportFailure(mConfiguration->setAutoStartSwitch(on));
+}
+
+int MainController::setBreathLightSwitch(bool on)
+{
+    return reportFailure(mConfiguration->setBreathLightSwitch(on));
+}
+
+int MainController::setClockTime(bool on, const QString &startTime, const QString &endTime)
+{
+    return reportFailure(mConfiguration->setClockTime(on, startTime, endTime));
+}
+
+int MainController::adjustAngleValue(int angle)
+{
+    return reportFailure(mConfiguration->adjustAngleValue(angle));
+}
+
+int MainController::setDeviceSTAMode(QString ssid, QString password, const ServerType &server)
+{
+    mConfiguration->setHotspot(2);
+    if (mConfiguration->setDeviceOnSTAMode(ssid, password) != 0) {
+        emit connectFailed();
+        return 1;
+    }
+    mConfiguration->setServer(server);
+    return 0;
+}
+
+int MainController::setDeviceAPMode()
+{
+    return reportFailure(mConfiguration->setDeviceOnAPMode());
+}
+
+int MainController::setServer(const ServerType &server)
+{
+    return reportFailure(mConfiguration->setServer(server));
+}
+
+int MainController::setHotspot(int mode)
+{
+    return reportFailure(mConfiguration->setHotspot(mode));
+}
+
+int MainController::setHotspotKey(const QString &key)
+{
+    return reportFailure(mConfiguration->setHotspotKey(key));
+}
+
+int MainController::setMobileData(bool on)
+{
+    return reportFailure(mConfiguration->setMobileData(on));
+}

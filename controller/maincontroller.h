@@ -96,6 +96,8 @@ private slots:
 
 private:
     MainController();
+    // Emits connectFailed() for a non-zero result; returns it.
+    int reportFailure(int ret);
 
     DeviceConnection *mDeviceConnection = nullptr;
     PlayListManager *mPlayListManager = nullptr;
