@@ -1,1 +1,304 @@
 #include "deviceconnection.h"
+
+#include "socketmanager.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char kPasswordFileName[] = "password.txt";
+const char kLogFileName[] = "log.txt";
+constexpr int kControlPort = 8000;
+constexpr int kConnectTimeoutMs = 5000;
+
+} // namespace
+
+const char *const DeviceConnection::kModelList =
+    "27R,44K,44R,57M,57M_4G,63K,63M,63V,86M,120K,120R,120M";
+
+DeviceConnection::DeviceConnection(QObject *parent)
+    : QObject(parent), mDeviceVersionList(QString::fromLatin1(kModelList))
+{
+    mConnectTimer = new QTimer;
+    mConnectTimer->setInterval(kConnectTimeoutMs);
+
+    DeviceInfo::registerMetaTypes();
+
+    connect(SocketManager::getInstance(), &SocketManager::ssdpSearchResult, this,
+            &DeviceConnection::onDeviceSearchResult);
+    connect(mConnectTimer, &QTimer::timeout, this, &DeviceConnection::onConnectionTimeout);
+
+    readPasswordFile();
+}
+
+DeviceConnection::~DeviceConnection()
+{
+    delete mConnectTimer;
+}
+
+int DeviceConnection::startAttempt()
+{
+    mConnectTimer->start(kConnectTimeoutMs);
+    // A late connection after a time-out still finishes the attempt, so an
+    // earlier attachment may remain; onDeviceConnected drops them all.
+    connect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
+            &DeviceConnection::onDeviceConnected);
+    return SocketManager::getInstance()->connectToHost(mDeviceIp, kControlPort);
+}
+
+int DeviceConnection::connectToDeviceInNormalMode(const QString &model)
+{
+    mWorkingMode = 1;
+    mDeviceInfo.setDeviceInfo(model);
+    mDeviceIp = mDeviceInfo.ipAddress();
+    const int ret = startAttempt();
+    if (ret != 0) {
+        emit connectToDeviceResult(ret);
+        return ret;
+    }
+    return 0;
+}
+
+void DeviceConnection::connectToDeviceInNetMode(const QString &ip, const QString &model)
+{
+    qDebug().noquote().nospace() << "Tesk: ip: " << ip << " device version: " << model;
+    mWorkingMode = 2;
+    mDeviceIp = ip;
+    mDeviceInfo.setDeviceInfo(model);
+    const int ret = startAttempt();
+    if (ret != 0)
+        emit connectToDeviceResult(ret);
+}
+
+int DeviceConnection::connectToDeviceBySearchedResult(QString &name)
+{
+    mWorkingMode = 2;
+    mDeviceIp.clear();
+    for (const DeviceItem &item : qAsConst(mSearchedDeviceList)) {
+        if (item.name == name) {
+            mDeviceIp = item.address;
+            break;
+        }
+    }
+    const int ret = startAttempt();
+    if (ret != 0)
+        emit connectToDeviceResult(ret);
+    else
+        mDeviceInfo.setDeviceInfoBySsid(name);
+    return ret;
+}
+
+void DeviceConnection::onDeviceConnected()
+{
+    qDebug() << "DeviceConnection::onDeviceConnected";
+    disconnect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
+               &DeviceConnection::onDeviceConnected);
+    mConnectTimer->stop();
+
+    int ret = 0;
+    if (mWorkingMode == 1) {
+        mIsConnected = true;
+    } else {
+        const int index = findIndexFromSearchedDeviceList(mDeviceIp);
+        if (index < 0 || mSearchedDeviceList.at(index).password.isEmpty()) {
+            ret = 7;
+        } else {
+            qDebug() << "send password";
+            const int auth =
+                SocketManager::getInstance()->sendPassword(mSearchedDeviceList.at(index).password);
+            if (auth == 0) {
+                mIsConnected = true;
+                ret = 0;
+            } else if (auth == 3) {
+                ret = 3;
+            } else {
+                // A refused remembered password means: ask the user.
+                ret = 7;
+            }
+        }
+    }
+    emit connectToDeviceResult(ret);
+}
+
+void DeviceConnection::onConnectionTimeout()
+{
+    qDebug() << "connect to device timeout";
+    mConnectTimer->stop();
+    emit connectToDeviceResult(3);
+}
+
+int DeviceConnection::sendPassword(QString password)
+{
+    disconnect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
+               &DeviceConnection::onDeviceConnected);
+    // The handshake's own wait covers the time the new connection needs.
+    SocketManager::getInstance()->connectToHost(mDeviceIp, kControlPort);
+    const int ret = SocketManager::getInstance()->sendPassword(password);
+    if (ret == 0) {
+        const int index = findIndexFromSearchedDeviceList(mDeviceIp);
+        if (index >= 0) {
+            mSearchedDeviceList[index].password = password;
+            savePasswordToFile(mSearchedDeviceList.at(index).name, password);
+        }
+        mIsConnected = true;
+    }
+    emit connectToDeviceResult(ret);
+    return ret;
+}
+
+int DeviceConnection::searchDevice()
+{
+    qDebug() << "DeviceConnection::searchDevice";
+    mSearchedDeviceList.clear();
+    return SocketManager::getInstance()->sendSsdpDiscoverMessage();
+}
+
+void DeviceConnection::onDeviceSearchResult(QString reslut)
+{
+    static const QString kServer = QStringLiteral("SERVER:");
+    static const QString kLocation = QStringLiteral("LOCATION:");
+
+    DeviceItem item;
+    const QStringList lines = reslut.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.startsWith(kServer))
+            item.name = line.mid(kServer.size());
+        else if (line.startsWith(kLocation))
+            item.address = line.mid(kLocation.size());
+    }
+
+    for (const DeviceItem &known : qAsConst(mSearchedDeviceList)) {
+        if (known.name == item.name)
+            return;
+    }
+    if (item.name.isEmpty() || item.address.isEmpty())
+        return;
+
+    const auto remembered = mPasswordMap.constFind(item.name);
+    if (remembered != mPasswordMap.constEnd()) {
+        qDebug() << "mPasswordMap.contains(deviceItem.name)";
+        item.password = remembered.value();
+    }
+    mSearchedDeviceList.append(item);
+    emit searchDeviceResult(item.name);
+}
+
+int DeviceConnection::findIndexFromSearchedDeviceList(QString address)
+{
+    for (int i = 0; i < mSearchedDeviceList.size(); ++i) {
+        if (mSearchedDeviceList.at(i).address == address)
+            return i;
+    }
+    return -1;
+}
+
+int DeviceConnection::getDeviceStateData(QByteArray &out)
+{
+    return SocketManager::getInstance()->sendInstruction(GetDeviceState, out, QByteArray());
+}
+
+int DeviceConnection::getPlaylistData(QByteArray &out)
+{
+    return SocketManager::getInstance()->sendInstruction(ReadFile, out, QByteArray());
+}
+
+int DeviceConnection::getUsingPlayListName(QByteArray &out)
+{
+    return SocketManager::getInstance()->sendInstruction(GetUsingPlayList, out,
+                                                         QByteArray("\x03\x00", 2));
+}
+
+int DeviceConnection::getMultiListsData(QByteArray &out)
+{
+    return SocketManager::getInstance()->sendInstruction(ReadFile, out, QByteArray("\x02\x00", 2));
+}
+
+void DeviceConnection::readPasswordFile()
+{
+    QFile file(QString::fromLatin1(kPasswordFileName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "password open failed for reading";
+        return;
+    }
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        const int zero = raw.indexOf('\0');
+        if (zero >= 0)
+            raw.truncate(zero);
+        const QString line = QString::fromUtf8(raw);
+        const int comma = line.indexOf(QLatin1Char(','));
+        QString name;
+        QString password;
+        if (comma < 0) {
+            name = line; // matches no device; carries no password
+        } else {
+            name = line.left(comma);
+            password = line.mid(comma + 1);
+            password.remove(QLatin1Char('\n'));
+        }
+        mPasswordMap.insert(name, password);
+        qDebug().noquote() << "mPasswordMap: " + mPasswordMap.keys().join(QLatin1Char(' '));
+    }
+}
+
+void DeviceConnection::savePasswordToFile(QString name, QString password)
+{
+    mPasswordMap.insert(name, password);
+
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // The new file is created with the permissions of the old one, so tighten
+    // those first; a temporary file opened by others while still readable
+    // could be read once the passwords are in it.
+    if (QFile::exists(QString::fromLatin1(kPasswordFileName)))
+        QFile::setPermissions(QString::fromLatin1(kPasswordFileName), ownerOnly);
+    QSaveFile file(QString::fromLatin1(kPasswordFileName));
+    // Without an old file the new one would be created as 0666 minus umask.
+    const mode_t oldMask = ::umask(077);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    ::umask(oldMask);
+    if (!opened || !file.setPermissions(ownerOnly)) {
+        qDebug() << "password.txt open failed!";
+        file.cancelWriting();
+        return;
+    }
+
+    QByteArray content;
+    for (auto it = mPasswordMap.constBegin(); it != mPasswordMap.constEnd(); ++it) {
+        content += it.key().toUtf8();
+        content += ',';
+        content += it.value().toUtf8();
+        content += '\n';
+    }
+    if (file.write(content) != content.size() || !file.commit()) {
+        // QSaveFile leaves the previous file untouched when the commit fails.
+        qDebug() << "password.txt write failed!";
+        file.cancelWriting();
+    }
+}
+
+int DeviceConnection::test_getLogFile()
+{
+    QByteArray answer;
+    const int ret =
+        SocketManager::getInstance()->sendInstruction(ReadFile, answer, QByteArray("\x04\x00", 2));
+
+    QFile file(QString::fromLatin1(kLogFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        qDebug() << "logFile open failed!!!!!";
+        return ret;
+    }
+    const int zero = answer.indexOf('\0');
+    if (zero >= 0)
+        answer.truncate(zero);
+    const QByteArray text = QString::fromUtf8(answer).toUtf8();
+    if (file.write(text) != text.size())
+        qDebug() << "logFile file write failed!!!!";
+    file.close();
+    return ret;
+}
