@@ -1,1 +1,361 @@
 #include "playlistmanager.h"
+
+#include "socketmanager.h"
+
+#include <QDebug>
+#include <QSaveFile>
+
+namespace {
+
+// Offsets at which the text of the list answers begins.
+constexpr int kReadFileTextOffset = 7;
+constexpr int kNameTextOffset = 5;
+// Answer head: 0x35, 0xA4, instruction code.
+constexpr int kAnswerHeadSize = 3;
+
+// Text of an answer from `offset` on, cut at the first zero byte. Invalid
+// UTF-8 becomes replacement characters rather than anything unsafe.
+QString textFrom(const QByteArray &data, int offset)
+{
+    if (offset >= data.size())
+        return QString();
+    QByteArray bytes = data.mid(offset);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes);
+}
+
+int send(InstructionNum code, QByteArray &answer, const QByteArray &payload = QByteArray())
+{
+    return SocketManager::getInstance()->sendInstruction(code, answer, payload);
+}
+
+QByteArray twoBytes(int first, int second)
+{
+    QByteArray payload;
+    payload.append(char(first & 0xFF));
+    payload.append(char(second & 0xFF));
+    return payload;
+}
+
+// A device-supplied playlist name may only ever name a plain file in the
+// working directory.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+PlayListManager::PlayListManager(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<PlayListItem>("PlayListItem");
+    qRegisterMetaType<VideoItem>("VideoItem");
+}
+
+QStringList PlayListManager::parseMultiListsData(const QByteArray &data)
+{
+    const QString text = textFrom(data, kReadFileTextOffset);
+    qDebug() << "multi lists: " << text;
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void PlayListManager::parsePlayListName(const QByteArray &nameData, QString &name)
+{
+    if (nameData.size() <= 4) {
+        qDebug() << "Wrong parameter, nameData's size not valid";
+        return;
+    }
+    name = textFrom(nameData, kNameTextOffset);
+}
+
+int PlayListManager::parsePlayListData(const QByteArray &playListData, QList<PlayListItem> &items)
+{
+    if (playListData.size() <= 6) {
+        qDebug() << "Wrong parameter, playListData's size not valid";
+        return 2;
+    }
+    const QStringList lines =
+        textFrom(playListData, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (fields.size() < 3)
+            continue;
+        PlayListItem item;
+        item.name = fields.at(0);
+        item.size = fields.at(1);
+        bool ok = false;
+        item.cycles = fields.at(2).toInt(&ok, 10);
+        if (!ok)
+            item.cycles = 0;
+        items.append(item);
+    }
+    return 0;
+}
+
+int PlayListManager::parseVideoListData(const QByteArray &data, QList<VideoItem> &videos)
+{
+    if (data.size() <= 6)
+        return 5;
+    const QStringList lines =
+        textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+        VideoItem video;
+        video.name = fields.at(0);
+        video.size = fields.at(1);
+        videos.append(video);
+    }
+    return 0;
+}
+
+void PlayListManager::parseDeviceStateData(const QByteArray &deviceStateData)
+{
+    qDebug() << "PlaylistManager::parseDeviceState deviceStateData size: "
+             << deviceStateData.size();
+    mUsingPlayListIndex = -1;
+    if (deviceStateData.size() < 8)
+        return;
+    mDeviceSwitchOn = deviceStateData.at(3) != 0;
+    mPlayingItemIndex =
+        qint16((quint8(deviceStateData.at(6)) << 8) | quint8(deviceStateData.at(7)));
+    if (deviceStateData.size() < 55)
+        return;
+    mUsingPlayListIndex = static_cast<signed char>(deviceStateData.at(50));
+    mPlayerState = static_cast<signed char>(deviceStateData.at(54));
+}
+
+int PlayListManager::setUsingPlayList(const signed char &index)
+{
+    QByteArray answer;
+    const int ret = send(SetUsingPlayList, answer, twoBytes(0x00, index));
+    if (ret == 0)
+        mUsingPlayListIndex = index;
+    return ret;
+}
+
+int PlayListManager::deletePlayList(signed char index)
+{
+    QByteArray answer;
+    return send(DeletePlayList, answer, twoBytes(0x00, index));
+}
+
+int PlayListManager::setDeviceSwitch(bool on)
+{
+    QByteArray answer;
+    const int ret = send(on ? SwitchOnPlayer : SwitchOffPlayer, answer);
+    if (ret == 0)
+        mDeviceSwitchOn = on;
+    return ret;
+}
+
+int PlayListManager::switchOnPlayer()
+{
+    QByteArray answer;
+    return send(SwitchOnPlayer, answer);
+}
+
+int PlayListManager::switchOffPlayer()
+{
+    QByteArray answer;
+    return send(SwitchOffPlayer, answer);
+}
+
+int PlayListManager::pausePlayer()
+{
+    QByteArray answer;
+    const int ret = send(PausePlayer, answer);
+    // The play button follows the request even when the device stays silent;
+    // the controller reports the failure separately.
+    mPlayerState = 4;
+    return ret;
+}
+
+int PlayListManager::continuePlayer()
+{
+    QByteArray answer;
+    const int ret = send(ContinuePlayer, answer);
+    mPlayerState = 3;
+    return ret;
+}
+
+int PlayListManager::getPlayingItemIndex(int &index)
+{
+    QByteArray answer;
+    const int ret = send(GetUsingPlayList, answer);
+    if (ret != 0 || answer.size() <= kAnswerHeadSize) {
+        qDebug() << "socket response error, return";
+        return 5;
+    }
+    const QByteArray value = answer.mid(kAnswerHeadSize);
+    if (value.size() == 1) {
+        index = static_cast<signed char>(value.at(0));
+    } else if (value.size() == 2) {
+        index = qint16((quint8(value.at(0)) << 8) | quint8(value.at(1)));
+    } else {
+        qDebug() << "socket response error, return";
+        return 5;
+    }
+    return 0;
+}
+
+int PlayListManager::playSpecificItem(int index)
+{
+    QByteArray answer;
+    const int ret = send(PlaySpecificItem, answer, twoBytes(index / 256, index));
+    if (ret == 0)
+        mPlayingItemIndex = index;
+    return ret;
+}
+
+int PlayListManager::playPrevPlayItem(int &index)
+{
+    // With no known items there is no "last item" to wrap to; asking the
+    // device to play index -1 would be meaningless.
+    if (mPlayListItems.isEmpty()) {
+        qDebug() << "playPrevPlayItem: playlist is empty, nothing to play";
+        return 2;
+    }
+    int current = 0;
+    const int ret = getPlayingItemIndex(current);
+    if (ret != 0)
+        return ret;
+    int prev = current - 1;
+    if (prev < 0)
+        prev = mPlayListItems.size() - 1;
+    index = prev;
+    playSpecificItem(index);
+    return 0;
+}
+
+int PlayListManager::playNextPlayItem(int &index)
+{
+    int current = 0;
+    const int ret = getPlayingItemIndex(current);
+    if (ret != 0)
+        return ret;
+    int next = current + 1;
+    if (next >= mPlayListItems.size())
+        next = 0;
+    index = next;
+    playSpecificItem(index);
+    return 0;
+}
+
+int PlayListManager::deletePlayItem(int index, bool videoFile)
+{
+    // Only one byte travels: anything else would delete a different item.
+    if (index < 0 || index > 255) {
+        qDebug() << "deletePlayItem: index out of range" << index;
+        return 2;
+    }
+    QByteArray answer;
+    return send(DeletePlayItem, answer, twoBytes(videoFile ? 0x01 : 0x00, index));
+}
+
+int PlayListManager::clearPlayList()
+{
+    QByteArray answer;
+    return send(ClearList, answer);
+}
+
+int PlayListManager::clearVideoList()
+{
+    QByteArray answer;
+    return send(ClearList, answer, twoBytes(0x01, 0x00));
+}
+
+int PlayListManager::getPlayList(const signed char &index, QList<PlayListItem> &items)
+{
+    QByteArray answer;
+    const int ret = send(ReadFile, answer, twoBytes(0x01, index));
+    if (ret != 0) {
+        qDebug() << "read file list failed!";
+        return ret;
+    }
+    return parsePlayListData(answer, items);
+}
+
+int PlayListManager::getVideoList(QList<VideoItem> &videos)
+{
+    QByteArray answer;
+    const int ret = send(ReadFile, answer, twoBytes(0x03, 0x00));
+    if (ret != 0)
+        return ret;
+    return parseVideoListData(answer, videos);
+}
+
+void PlayListManager::getUsingPlayList(QString &name, QList<PlayListItem> &items, int &playingIndex)
+{
+    name = mUsingPlayListName;
+    items = mPlayListItems;
+    playingIndex = mPlayingItemIndex;
+}
+
+int PlayListManager::getPlayListIndex(signed char &index)
+{
+    index = mUsingPlayListIndex;
+    return 0;
+}
+
+int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const QString &fileName)
+{
+    QString text;
+    for (const PlayListItem &item : items) {
+        text += item.name + QLatin1Char(',') + item.size + QLatin1Char(',') +
+                QString::number(item.cycles) + QLatin1String(",\r\n");
+    }
+    return writePlayListToFile(text.toUtf8(), fileName);
+}
+
+int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return 2;
+
+    // Written beside the target and renamed over it, so a failed write never
+    // leaves a truncated playlist where the old one was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "playlist open failed!!!!!";
+        return 1;
+    }
+    QByteArray bytes = data;
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const QByteArray text = QString::fromUtf8(bytes).toUtf8();
+    if (file.write(text) != text.size() || !file.commit()) {
+        qDebug() << "playList file write failed!!!!";
+        file.cancelWriting();
+        return 1;
+    }
+    return 0;
+}
+
+int PlayListManager::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
+{
+    return writePlayListToFile(items, fileName);
+}
+
+int PlayListManager::updatePlayList(const QByteArray &nameData, const QByteArray &playListData,
+                                    const QByteArray &deviceStateData)
+{
+    mPlayListItems.clear();
+    parsePlayListName(nameData, mUsingPlayListName);
+    if (parsePlayListData(playListData, mPlayListItems) != 0)
+        return 1;
+
+    const QString localName = mUsingPlayListName.section(QLatin1Char('/'), -1);
+    if (isPlainFileName(localName))
+        writePlayListToFile(mPlayListItems, localName);
+    else
+        qDebug() << "updatePlayList: no usable file name for the local copy";
+
+    parseDeviceStateData(deviceStateData);
+    return 0;
+}
