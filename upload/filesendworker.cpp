@@ -1,1 +1,229 @@
 #include "filesendworker.h"
+
+#include "socketmanager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QThread>
+
+namespace {
+
+const QStringList kVideoExtensions = {
+    QStringLiteral(".mp4"), QStringLiteral(".avi"),  QStringLiteral(".mov"), QStringLiteral(".wmv"),
+    QStringLiteral(".mkv"), QStringLiteral(".rmvb"), QStringLiteral(".flv")};
+const QStringList kImageExtensions = {QStringLiteral(".bmp"), QStringLiteral(".jpg"),
+                                      QStringLiteral(".gif"), QStringLiteral(".png")};
+
+const QString kDefaultResolution = QStringLiteral("512x512");
+constexpr int kFilePort = 8002;
+constexpr int kTranscoderPollMs = 200;
+
+// Both searches start at the second-to-last character, so a trailing
+// separator is never taken as the one that splits the name.
+QString fileNameOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'), -2);
+    return path.mid(slash + 1);
+}
+
+int extensionStart(const QString &name)
+{
+    return name.lastIndexOf(QLatin1Char('.'), -2);
+}
+
+// The name with its extension lower-cased (unchanged when it has none).
+QString withLowerExtension(const QString &name)
+{
+    const int dot = extensionStart(name);
+    if (dot < 0)
+        return name;
+    return name.left(dot) + name.mid(dot).toLower();
+}
+
+bool hasExtensionFrom(const QString &path, const QStringList &extensions)
+{
+    const QString name = withLowerExtension(fileNameOf(path));
+    if (extensionStart(name) < 0)
+        return false;
+    for (const QString &ext : extensions) {
+        if (name.endsWith(ext))
+            return true;
+    }
+    return false;
+}
+
+QStringList transcodeArguments(const QString &input, const QString &size, const QString &output)
+{
+    const bool video = FileSendWorker::isVideoFile(input);
+    const bool gif = !video && input.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    const bool still = !video && !gif;
+
+    QStringList args{QStringLiteral("-y")};
+    if (gif)
+        args << QStringLiteral("-f") << QStringLiteral("gif");
+    else if (still)
+        args << QStringLiteral("-loop") << QStringLiteral("1");
+    args << QStringLiteral("-i") << input;
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    args << QStringLiteral("-vprofile") << QStringLiteral("baseline");
+    args << QStringLiteral("-level") << (still ? QStringLiteral("3") : QStringLiteral("30"));
+    args << QStringLiteral("-s") << size;
+    args << QStringLiteral("-r") << QStringLiteral("24");
+    args << QStringLiteral("-refs") << QStringLiteral("1");
+    args << QStringLiteral("-b:v") << QStringLiteral("1M");
+    args << QStringLiteral("-maxrate") << QStringLiteral("1M");
+    args << QStringLiteral("-bufsize") << QStringLiteral("2M");
+    args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
+    if (video)
+        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-ar")
+             << QStringLiteral("22050");
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
+    if (still)
+        args << QStringLiteral("-t") << QStringLiteral("5");
+    args << output;
+    return args;
+}
+
+// Streams the source into the already open working copy.
+bool copyInto(const QString &sourcePath, QFile &target)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(64 * 1024)).isEmpty()) {
+        if (target.write(chunk) != chunk.size())
+            return false;
+    }
+    return target.flush();
+}
+
+bool interruptionRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+} // namespace
+
+FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
+{
+    connect(SocketManager::getInstance(), &SocketManager::fileSendProgress, this,
+            [this](QString fileName, int progress, int ret) {
+                // The transfer's 0..99 fills the part of the bar after the
+                // transcode step (0..10); its failure report of 100 stays 100.
+                emit fileSendProgress(fileName, 10 + progress * 9 / 10, ret);
+            });
+}
+
+bool FileSendWorker::isVideoFile(const QString &path)
+{
+    return hasExtensionFrom(path, kVideoExtensions);
+}
+
+bool FileSendWorker::isImageFile(const QString &path)
+{
+    return hasExtensionFrom(path, kImageExtensions);
+}
+
+QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolution)
+{
+    if (resolution.isEmpty())
+        resolution = kDefaultResolution;
+
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString newFileName = withLowerExtension(fileNameOf(path));
+    qDebug().noquote().nospace() << "11111newFileName: " << newFileName;
+
+    // The working copy gets a unique name of its own, so that a file already
+    // in the application directory (even the chosen file itself) is never
+    // transcoded from, overwritten or removed. The lower-case extension is
+    // kept last because it decides the transcoder's arguments.
+    const int dot = extensionStart(newFileName);
+    const QString stem = dot < 0 ? newFileName : newFileName.left(dot);
+    const QString extension = dot < 0 ? QString() : newFileName.mid(dot);
+    QTemporaryFile workingCopy(appDir + QLatin1Char('/') + stem + QStringLiteral(".XXXXXX") +
+                               extension);
+    const bool haveCopy = workingCopy.open();
+    const QString workingPath =
+        haveCopy ? workingCopy.fileName() : appDir + QLatin1Char('/') + newFileName;
+    qDebug().noquote().nospace() << "22222newFileName: " << workingPath;
+    if (haveCopy) {
+        copyInto(path, workingCopy);
+        workingCopy.close();
+    }
+
+    const QString transcodeDir = appDir + QStringLiteral("/transcode");
+    QDir().mkpath(transcodeDir);
+    const QString outputName =
+        (dot < 0 ? newFileName : newFileName.left(dot)) + QStringLiteral(".mp4");
+    const QString outputPath = transcodeDir + QLatin1Char('/') + outputName;
+    QFile::remove(outputPath);
+
+    const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
+    const QStringList args = transcodeArguments(workingPath, resolution, outputPath);
+    qDebug().noquote() << "transcode commad" << script << args.join(QLatin1Char(' '));
+
+    bool ok = false;
+    if (haveCopy) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(script, args);
+        if (process.waitForStarted(-1)) {
+            // Polled so that a stop request at exit does not wait for a long
+            // transcode to end.
+            while (!process.waitForFinished(kTranscoderPollMs)) {
+                if (process.state() == QProcess::NotRunning)
+                    break;
+                if (interruptionRequested()) {
+                    process.kill();
+                    process.waitForFinished(-1);
+                    break;
+                }
+            }
+            ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        }
+    }
+    if (!ok)
+        emit fileSendProgress(workingPath, 100, 1);
+
+    // workingCopy removes only the file it created when it goes out of scope.
+    return outputPath;
+}
+
+int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info)
+{
+    qDebug().noquote().nospace() << "sendFiles resolution: " << info.resolustion();
+    SocketManager *link = SocketManager::getInstance();
+    link->connectToFilePort(ipAddr, kFilePort);
+
+    for (const QString &path : qAsConst(fileNames)) {
+        // A stop request (program exit) ends the batch between files.
+        if (interruptionRequested())
+            break;
+        qDebug().noquote() << "Tesk: add playfile" << path;
+
+        QString toSend = path;
+        if (isVideoFile(path) || isImageFile(path)) {
+            emit fileSendProgress(path, 10, 0);
+            toSend = transcodeToValidFile(path, info.resolustion());
+            if (interruptionRequested()) {
+                emit fileSendProgress(path, 100, 8);
+                break;
+            }
+        }
+
+        // A directory would announce a size and then send no content.
+        int result = 8;
+        if (QFileInfo(toSend).isFile()) {
+            QFile file(toSend);
+            result = link->sendFileToHost(file) == 0 ? 0 : 8;
+        }
+        emit fileSendProgress(path, 100, result);
+    }
+    return 0;
+}
