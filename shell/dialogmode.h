@@ -1,7 +1,8 @@
 #pragma once
 
 // The view that Dialog shows.
-enum DialogMode : int {
+enum DialogMode : int
+{
     UnconnectMode = 1,
     PasswordInputMode = 2,
     WrongPasswordMode = 3,

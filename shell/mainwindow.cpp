@@ -1,7 +1,108 @@
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+#include "maincontroller.h"
+#include "mydialog.h"
+#include "page_configuration.h"
+#include "page_deviceconnection.h"
+#include "page_playlist.h"
+
+#include <QDebug>
+
+namespace {
+enum PageIndex
 {
+    ConnectionPage = 0,
+    PlayListPage = 1,
+    ConfigurationPage = 2
+};
+}
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    ui->page_deviceConnection->setParentWindow(this);
+    ui->page_playList->setParentWindow(this);
+    ui->page_configuration->setParentWindow(this);
+
+    connect(ui->page_deviceConnection, &Page_DeviceConnection::connectSuccessfully, this,
+            &MainWindow::onDeviceConnected);
+    connect(ui->stackedWidget_content, &QStackedWidget::currentChanged, this,
+            &MainWindow::onCurrentPageChanged);
+
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
-    setMinimumSize(1070, 650);
+    ui->widget_menu->setStyleSheet(QStringLiteral("background-color: rgb(48,51,68)"));
+
+    ui->menuBtn_connect->setCheckable(true);
+    ui->menuBtn_playList->setCheckable(true);
+    ui->menuBtn_configuration->setCheckable(true);
+    ui->menuBtn_connect->setChecked(true);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::checkOnly(int page)
+{
+    ui->menuBtn_connect->setChecked(page == ConnectionPage);
+    ui->menuBtn_playList->setChecked(page == PlayListPage);
+    ui->menuBtn_configuration->setChecked(page == ConfigurationPage);
+}
+
+void MainWindow::onDeviceConnected()
+{
+    qDebug() << "Tesk: MainWindow::onDeviceConnected";
+    ui->page_playList->refresh();
+    ui->page_configuration->refreshConfiguration(false);
+    ui->stackedWidget_content->setCurrentIndex(PlayListPage);
+}
+
+void MainWindow::onCurrentPageChanged()
+{
+    const int index = ui->stackedWidget_content->currentIndex();
+    if (index == ConnectionPage || index == PlayListPage || index == ConfigurationPage)
+        checkOnly(index);
+}
+
+void MainWindow::on_menuBtn_connect_clicked()
+{
+    qDebug() << "MainWindow::on_menuBtn_connect_clicked";
+    ui->stackedWidget_content->setCurrentIndex(ConnectionPage);
+    checkOnly(ConnectionPage);
+}
+
+void MainWindow::on_menuBtn_playList_clicked()
+{
+    if (MainController::getInstance()->isDeviceConnected()) {
+        ui->stackedWidget_content->setCurrentIndex(PlayListPage);
+        checkOnly(PlayListPage);
+        return;
+    }
+    ui->menuBtn_playList->setChecked(false);
+    popupConfirmDialog();
+}
+
+void MainWindow::on_menuBtn_configuration_clicked()
+{
+    if (MainController::getInstance()->isDeviceConnected()) {
+        ui->stackedWidget_content->setCurrentIndex(ConfigurationPage);
+        checkOnly(ConfigurationPage);
+        return;
+    }
+    popupConfirmDialog();
+    ui->menuBtn_configuration->setChecked(false);
+}
+
+void MainWindow::popupConfirmDialog()
+{
+    auto *dialog = new MyDialog;
+    dialog->setAsInfoMode(tr("Connect failed, please check the network!"));
+    const QRect g = geometry();
+    const int cx = (g.left() + g.right()) / 2;
+    const int cy = (g.top() + g.bottom()) / 2;
+    dialog->setGeometry(cx - 200, cy - 50, 360, 120);
+    dialog->exec();
+    delete dialog;
 }

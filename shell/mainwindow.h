@@ -2,10 +2,30 @@
 
 #include <QMainWindow>
 
-class MainWindow : public QMainWindow
+namespace Ui {
+class MainWindow;
+}
+
+// The one top-level window: a menu column beside the three stacked pages.
+class MainWindow final : public QMainWindow
 {
     Q_OBJECT
+    Q_DISABLE_COPY(MainWindow)
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    void onDeviceConnected();
+    void onCurrentPageChanged();
+    void on_menuBtn_connect_clicked();
+    void on_menuBtn_playList_clicked();
+    void on_menuBtn_configuration_clicked();
+
+private:
+    void popupConfirmDialog();
+    void checkOnly(int page);
+
+    Ui::MainWindow *ui = nullptr;
 };

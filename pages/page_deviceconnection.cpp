@@ -1,0 +1,167 @@
+#include "page_deviceconnection.h"
+#include "ui_page_deviceconnection.h"
+
+#include "dialog.h"
+#include "maincontroller.h"
+
+#include <QDebug>
+
+namespace {
+enum SubPage
+{
+    ModeSelectionPage = 0,
+    NormalModePage = 1,
+    NetModePage = 2,
+    ManualPage = 3
+};
+}
+
+Page_DeviceConnection::Page_DeviceConnection(QWidget *parent)
+    : QWidget(parent), ui(new Ui::Page_DeviceConnection), mParentWindow(parent)
+{
+    ui->setupUi(this);
+    mDialog = new Dialog;
+    setStyleSheet(QStringLiteral("color: white; background-color: rgb(43,45,60)"));
+
+    ui->label_selectMode->setWordWrap(true);
+    ui->label_selectMode->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ui->btn_conBack->hide();
+
+    MainController *controller = MainController::getInstance();
+    const QStringList models =
+        controller->getDeviceVersionList().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    ui->comboBox_deviceType_ap->addItems(models);
+    ui->comboBox_deviceType->addItems(models);
+
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
+            &Page_DeviceConnection::onCurrentChanged);
+    connect(controller, &MainController::connectToDeviceEnd, this,
+            &Page_DeviceConnection::onConnectEnd);
+    connect(controller, &MainController::deviceSearchResult, this,
+            &Page_DeviceConnection::onDeviceSearchResult);
+
+    // Only keeps the number of search results; never shown.
+    ui->lcdNumber->setDigitCount(2);
+    ui->lcdNumber->hide();
+}
+
+Page_DeviceConnection::~Page_DeviceConnection()
+{
+    delete ui;
+    delete mDialog;
+}
+
+void Page_DeviceConnection::setParentWindow(QWidget *window)
+{
+    mParentWindow = window;
+}
+
+void Page_DeviceConnection::onCurrentChanged()
+{
+    ui->btn_conBack->setVisible(ui->stackedWidget->currentIndex() != ModeSelectionPage);
+}
+
+void Page_DeviceConnection::onDeviceSearchResult(QString deviceName)
+{
+    qDebug() << "Page_DeviceConnection::onDeviceSearchResult";
+    QComboBox *results = ui->comboBox_searchResult;
+    if (!deviceName.isEmpty() &&
+        results->findText(deviceName, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        results->addItem(deviceName);
+        // Re-showing makes the box take the new content's size.
+        results->hide();
+        results->show();
+    }
+    ui->lcdNumber->display(results->count());
+}
+
+void Page_DeviceConnection::onConnectEnd(int ret)
+{
+    qDebug() << "Page_DeviceConnection::onConnectEnd" << ret;
+    switch (ret) {
+    case 0:
+        emit connectSuccessfully();
+        break;
+    case 3:
+    case 5:
+        showDialog(UnconnectMode);
+        break;
+    case 4:
+        showDialog(WrongPasswordMode);
+        break;
+    case 7:
+        // Unique: a second request before an entry must still yield one attempt.
+        connect(mDialog, &Dialog::passwordEntered, this, &Page_DeviceConnection::onPasswordEntered,
+                Qt::UniqueConnection);
+        showDialog(PasswordInputMode);
+        break;
+    default:
+        break;
+    }
+    ui->netBtn_connect->setEnabled(true);
+}
+
+void Page_DeviceConnection::onPasswordEntered(QString password)
+{
+    qDebug() << "Page_DeviceConnection::onPasswordEntered";
+    disconnect(mDialog, &Dialog::passwordEntered, this, &Page_DeviceConnection::onPasswordEntered);
+    MainController::getInstance()->sendPassword(password);
+}
+
+void Page_DeviceConnection::on_btn_normalMode_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(NormalModePage);
+}
+
+void Page_DeviceConnection::on_btn_netMode_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(NetModePage);
+}
+
+void Page_DeviceConnection::on_netBtn_manual_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(ManualPage);
+}
+
+void Page_DeviceConnection::on_btn_conBack_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(ModeSelectionPage);
+}
+
+void Page_DeviceConnection::on_netBtn_manConnect_clicked()
+{
+    MainController::getInstance()->connectToDeviceInNetMode(ui->lineEdit_Ip->displayText(),
+                                                            ui->comboBox_deviceType->currentText());
+}
+
+void Page_DeviceConnection::on_normalBtn_connect_clicked()
+{
+    MainController::getInstance()->connectToDeviceInNormalMode(
+        ui->comboBox_deviceType_ap->currentText());
+}
+
+void Page_DeviceConnection::on_btn_search_clicked()
+{
+    ui->lcdNumber->display(0);
+    ui->comboBox_searchResult->clear();
+    MainController::getInstance()->searchDevice();
+}
+
+void Page_DeviceConnection::on_netBtn_connect_clicked()
+{
+    ui->netBtn_connect->setEnabled(false);
+    MainController::getInstance()->connectToDeviceBySeachedResult(
+        ui->comboBox_searchResult->currentText());
+}
+
+void Page_DeviceConnection::showDialog(DialogMode mode)
+{
+    qDebug() << "showDialog......";
+    if (mParentWindow) {
+        const QRect g = mParentWindow->geometry();
+        const int cx = (g.left() + g.right()) / 2;
+        const int cy = (g.top() + g.bottom()) / 2;
+        mDialog->move(cx - 200, cy - 50);
+    }
+    mDialog->showInMode(mode);
+}

@@ -1,0 +1,104 @@
+#include "mydialog.h"
+#include "ui_mydialog.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+
+MyDialog::MyDialog(QWidget *parent) : QDialog(parent), ui(new Ui::MyDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Only the rounded frame is painted; the corners stay see-through.
+    setAttribute(Qt::WA_TranslucentBackground);
+    adjustSize();
+    ui->frame->adjustSize();
+    ui->label->setWordWrap(true);
+    ui->label->adjustSize();
+    ui->label->setScaledContents(true);
+    resetStyleSheet();
+}
+
+MyDialog::~MyDialog()
+{
+    delete ui;
+}
+
+void MyDialog::setAsInfoMode(const QString &text)
+{
+    ui->label->setText(text);
+    ui->label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ui->lineEdit->hide();
+    ui->btn_cancel->hide();
+    ui->btn_ok->show();
+    mMode = 0;
+}
+
+void MyDialog::setAsConfirmMode(const QString &text)
+{
+    ui->label->setText(text);
+    ui->label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ui->lineEdit->hide();
+    ui->btn_cancel->show();
+    ui->btn_ok->show();
+    mMode = 1;
+}
+
+void MyDialog::setAsInputMode(const QString &text)
+{
+    ui->label->setText(text);
+    ui->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui->lineEdit->show();
+    ui->btn_cancel->show();
+    ui->btn_ok->show();
+    mMode = 2;
+}
+
+void MyDialog::setLabelMinHorizontaSie(int width, int height)
+{
+    ui->label->setMinimumSize(width, height);
+}
+
+void MyDialog::resetStyleSheet()
+{
+    switch (mMode) {
+    case 0:
+        setAsInfoMode(QString());
+        break;
+    case 1:
+        setAsConfirmMode(QString());
+        break;
+    case 2:
+        setAsInputMode(QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void MyDialog::mousePressEvent(QMouseEvent *event)
+{
+    mWindowPos = pos();
+    mMousePos = event->globalPos();
+    mDragOffset = mMousePos - mWindowPos;
+}
+
+void MyDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    move(event->globalPos() - mDragOffset);
+}
+
+void MyDialog::on_btn_close_clicked()
+{
+    reject();
+}
+
+void MyDialog::on_btn_cancel_clicked()
+{
+    reject();
+}
+
+void MyDialog::on_btn_ok_clicked()
+{
+    accept();
+    qDebug() << "label content: " + ui->label->text();
+}

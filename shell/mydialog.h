@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+namespace Ui {
+class MyDialog;
+}
+
+// Blocking notice, question or text prompt, run with exec().
+class MyDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(MyDialog)
+
+public:
+    explicit MyDialog(QWidget *parent = nullptr);
+    ~MyDialog() override;
+
+    void setAsInfoMode(const QString &text);
+    void setAsConfirmMode(const QString &text);
+    void setAsInputMode(const QString &text);
+    void setLabelMinHorizontaSie(int width, int height);
+    void resetStyleSheet();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private slots:
+    void on_btn_close_clicked();
+    void on_btn_cancel_clicked();
+    void on_btn_ok_clicked();
+
+private:
+    Ui::MyDialog *ui = nullptr;
+    int mMode = 0; // 0 info, 1 confirm, 2 input
+    QPoint mWindowPos;
+    QPoint mMousePos;
+    QPoint mDragOffset;
+};
