@@ -1,0 +1,218 @@
+#include "controlserver.h"
+
+#include "devicelog.h"
+#include "instructionhandler.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr int LateMs = 6000;
+constexpr int SplitGapMs = 250;
+constexpr int SplitPieces = 3;
+
+// Never begins with the answer head, so a client cannot take it for one.
+QByteArray garbageFor(const QByteArray &answer)
+{
+    QByteArray out = QByteArray::fromHex("dead0bad");
+    out.append(answer.mid(3));
+    return out;
+}
+
+// Both values are known to have the same length; the time taken must not
+// tell how much of a guess was right.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+} // namespace
+
+ControlServer::ControlServer(InstructionHandler &handler, DeviceLog &log, FaultMode fault,
+                             const QString &password, QObject *parent)
+    : QObject(parent), mHandler(handler), mLog(log), mFault(fault), mPassword(password.toUtf8()),
+      mServer(new QTcpServer(this))
+{
+    connect(mServer, &QTcpServer::newConnection, this, &ControlServer::onNewConnection);
+}
+
+ControlServer::~ControlServer()
+{
+    stop();
+}
+
+bool ControlServer::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (!mServer->listen(address, port)) {
+        *error = QStringLiteral("control port %1: %2").arg(port).arg(mServer->errorString());
+        return false;
+    }
+    return true;
+}
+
+void ControlServer::stop()
+{
+    mServer->close();
+    if (mClient) {
+        mClient->disconnectFromHost();
+        mClient = nullptr;
+    }
+    mBuffer.clear();
+}
+
+void ControlServer::onNewConnection()
+{
+    while (QTcpSocket *socket = mServer->nextPendingConnection()) {
+        if (mClient) {
+            mLog.add(QStringLiteral("control connection replaced by a new client"));
+            mClient->disconnect(this);
+            mClient->disconnectFromHost();
+        }
+        mClient = socket;
+        mBuffer.clear();
+        mAuthenticated = mPassword.isEmpty();
+        mLog.add(
+            QStringLiteral("control connection from %1").arg(socket->peerAddress().toString()));
+        connect(socket, &QTcpSocket::readyRead, this, &ControlServer::onReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, &ControlServer::onDisconnected);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void ControlServer::onReadyRead()
+{
+    if (!mClient)
+        return;
+    mBuffer += mClient->readAll();
+    if (!mAuthenticated && !checkPassword())
+        return;
+    processFrames();
+}
+
+void ControlServer::onDisconnected()
+{
+    if (sender() == mClient.data()) {
+        mLog.add(QStringLiteral("control connection closed"));
+        mClient = nullptr;
+        mBuffer.clear();
+    }
+}
+
+// The first 8 bytes of a connection in net mode are the password.
+bool ControlServer::checkPassword()
+{
+    if (mBuffer.size() < PasswordLength)
+        return false;
+    const QByteArray given = mBuffer.left(PasswordLength);
+    mBuffer.remove(0, PasswordLength);
+    if (sameBytes(given, mPassword)) {
+        mLog.add(QStringLiteral("password accepted"));
+        mAuthenticated = true;
+        sendHandshakeAnswer(QByteArrayLiteral("1"));
+        return true;
+    }
+    mLog.add(QStringLiteral("password refused"));
+    sendHandshakeAnswer(QByteArrayLiteral("0"));
+    if (mClient) {
+        mClient->disconnect(this);
+        mClient->disconnectFromHost();
+        mClient = nullptr;
+    }
+    mBuffer.clear();
+    return false;
+}
+
+void ControlServer::processFrames()
+{
+    while (mClient && !mBuffer.isEmpty()) {
+        const int length = quint8(mBuffer.at(0));
+        // A frame holds at least the two markers and the code; anything that
+        // cannot start a frame is dropped a byte at a time to find the next.
+        if (length < 3 || (mBuffer.size() >= 2 && quint8(mBuffer.at(1)) != 0x35) ||
+            (mBuffer.size() >= 3 && quint8(mBuffer.at(2)) != 0xA4)) {
+            mLog.add(QStringLiteral("dropped byte 0x%1 that starts no frame")
+                         .arg(quint8(mBuffer.at(0)), 2, 16, QLatin1Char('0')));
+            mBuffer.remove(0, 1);
+            continue;
+        }
+        if (mBuffer.size() < 1 + length)
+            return;
+        const quint8 code = quint8(mBuffer.at(3));
+        const QByteArray payload = mBuffer.mid(4, length - 3);
+        mBuffer.remove(0, 1 + length);
+        QByteArray answer;
+        if (mHandler.handle(code, payload, &answer))
+            sendAnswer(answer);
+    }
+}
+
+void ControlServer::sendAnswer(const QByteArray &answer)
+{
+    QTcpSocket *socket = mClient.data();
+    switch (mFault) {
+    case FaultMode::Silent:
+        mLog.add(QStringLiteral("fault silent: answer withheld"));
+        return;
+    case FaultMode::Late:
+        mLog.add(QStringLiteral("fault late: answering in %1 ms").arg(LateMs));
+        QTimer::singleShot(LateMs, socket, [socket, answer] { socket->write(answer); });
+        return;
+    case FaultMode::Garbage:
+        mLog.add(QStringLiteral("fault garbage: answer replaced"));
+        socket->write(garbageFor(answer));
+        return;
+    case FaultMode::Split: {
+        // The head travels in the first piece, the rest in later windows.
+        if (answer.size() <= 3) {
+            socket->write(answer);
+            return;
+        }
+        const int rest = answer.size() - 3;
+        const int step = (rest + SplitPieces - 1) / SplitPieces;
+        QList<QByteArray> pieces;
+        pieces.append(answer.left(3 + qMin(step, rest)));
+        for (int from = 3 + step; from < answer.size(); from += step)
+            pieces.append(answer.mid(from, step));
+        mLog.add(QStringLiteral("fault split: answer in %1 pieces").arg(pieces.size()));
+        socket->write(pieces.at(0));
+        for (int i = 1; i < pieces.size(); ++i) {
+            const QByteArray piece = pieces.at(i);
+            QTimer::singleShot(i * SplitGapMs, socket, [socket, piece] { socket->write(piece); });
+        }
+        return;
+    }
+    default:
+        socket->write(answer);
+        return;
+    }
+}
+
+void ControlServer::sendHandshakeAnswer(const QByteArray &answer)
+{
+    switch (mFault) {
+    case FaultMode::Silent:
+        mLog.add(QStringLiteral("fault silent: answer withheld"));
+        return;
+    case FaultMode::Late: {
+        QTcpSocket *socket = mClient.data();
+        mLog.add(QStringLiteral("fault late: answering in %1 ms").arg(LateMs));
+        QTimer::singleShot(LateMs, socket, [socket, answer] { socket->write(answer); });
+        return;
+    }
+    case FaultMode::Garbage:
+        mLog.add(QStringLiteral("fault garbage: answer replaced"));
+        mClient->write(QByteArray::fromHex("dead"));
+        return;
+    default:
+        mClient->write(answer);
+        return;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "faultmode.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+class DeviceLog;
+class InstructionHandler;
+class QHostAddress;
+class QTcpServer;
+class QTcpSocket;
+
+// The device's control port: one client at a time (a new one replaces the
+// old one), an optional password handshake, then request frames
+// (length, 0x35, 0xA4, code, payload), each answered on the same connection.
+class ControlServer final : public QObject
+{
+    Q_OBJECT
+public:
+    // An empty password means hotspot (normal) mode: no handshake.
+    ControlServer(InstructionHandler &handler, DeviceLog &log, FaultMode fault,
+                  const QString &password, QObject *parent = nullptr);
+    ~ControlServer() override;
+    Q_DISABLE_COPY(ControlServer)
+
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
+    // Stops listening and drops the client, as a device going down does.
+    void stop();
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void onDisconnected();
+    bool checkPassword();
+    void processFrames();
+    void sendAnswer(const QByteArray &answer);
+    void sendHandshakeAnswer(const QByteArray &answer);
+
+    static constexpr int PasswordLength = 8;
+
+    InstructionHandler &mHandler;
+    DeviceLog &mLog;
+    FaultMode mFault = FaultMode::None;
+    QByteArray mPassword;
+    QTcpServer *mServer = nullptr;
+    QPointer<QTcpSocket> mClient;
+    QByteArray mBuffer;
+    bool mAuthenticated = false;
+};

@@ -1,0 +1,80 @@
+#include "simdevice.h"
+
+#include "controlserver.h"
+#include "ssdpresponder.h"
+#include "transferserver.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+constexpr quint16 ControlPort = 8000;
+constexpr quint16 TransferPort = 8002;
+} // namespace
+
+SimDevice::SimDevice(const Options &options, QObject *parent)
+    : QObject(parent), mOptions(options), mState(options.dataDir), mHandler(mState, mLog),
+      mControl(new ControlServer(mHandler, mLog, options.fault,
+                                 options.netMode ? options.password : QString(), this)),
+      mTransfer(new TransferServer(mState, mLog, options.fault, this))
+{
+    connect(mTransfer, &TransferServer::firmwareReceived, this, &SimDevice::onFirmwareReceived);
+}
+
+// The servers log through members of this object: they must go first.
+SimDevice::~SimDevice()
+{
+    delete mSsdp;
+    delete mTransfer;
+    delete mControl;
+}
+
+bool SimDevice::start(QString *error)
+{
+    if (!mState.load(error) || !listen(error))
+        return false;
+    // Only a device that shares a network with the client is searched for.
+    if (mOptions.netMode) {
+        mSsdp = new SsdpResponder(mOptions.name, mOptions.address, mLog, this);
+        if (!mSsdp->start(error))
+            return false;
+    }
+    return true;
+}
+
+bool SimDevice::listen(QString *error)
+{
+    return mControl->listen(mOptions.address, ControlPort, error) &&
+           mTransfer->listen(mOptions.address, TransferPort, error);
+}
+
+void SimDevice::onFirmwareReceived(const QString &name)
+{
+    if (mRestarting)
+        return;
+    mRestarting = true;
+    mLog.add(QStringLiteral("firmware %1 received, restarting for %2 s")
+                 .arg(DeviceLog::printable(name))
+                 .arg(mOptions.restartSeconds));
+    mControl->stop();
+    mTransfer->stop();
+    if (mSsdp)
+        mSsdp->setSuspended(true);
+    QTimer::singleShot(mOptions.restartSeconds * 1000, this, &SimDevice::comeBack);
+}
+
+void SimDevice::comeBack()
+{
+    mState.bumpCoreVersion();
+    QString error;
+    if (!listen(&error)) {
+        // Without its ports the device is gone; there is nothing left to simulate.
+        mLog.add(QStringLiteral("restart failed: ") + error);
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (mSsdp)
+        mSsdp->setSuspended(false);
+    mRestarting = false;
+    mLog.add(QStringLiteral("restarted, core version ") + mState.coreVersionText());
+}
