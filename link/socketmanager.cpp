@@ -1,1 +1,406 @@
 #include "socketmanager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+constexpr char kMarker1 = char(0x35);
+constexpr char kMarker2 = char(0xA4);
+constexpr int kMaxPayload = 252;
+constexpr int kFirstAnswerMs = 5000;
+constexpr int kCollectWindowMs = 200;
+constexpr int kEventPassMs = 100;
+constexpr int kReconnectPauseMs = 100;
+
+constexpr int kPasswordLength = 8;
+constexpr int kPasswordAnswerMs = 5000;
+
+const char *const kSsdpGroup = "239.255.255.250";
+constexpr quint16 kSsdpPort = 1900;
+constexpr quint16 kSsdpLocalPort = 1901;
+constexpr int kSsdpSends = 6;
+constexpr int kSsdpIntervalMs = 500;
+constexpr int kSsdpAnswerMax = 255;
+
+constexpr char kSendFileCommand = char(0x01);
+constexpr char kFileReceived = char(0x01);
+constexpr int kFileChunk = 4096;
+constexpr int kWriteWaitMs = 30000;
+constexpr int kAckWaitMs = 60000;
+constexpr int kMaxWriteFailures = 10;
+constexpr int kProgressIntervalMs = 199;
+// Blocking waits on the upload thread are cut into slices this long so that
+// an interruption request (program exit) is seen promptly.
+constexpr int kWaitSliceMs = 100;
+
+// Keeps the calling thread's events flowing for ms milliseconds without
+// spinning: each pass blocks until an event arrives or the pass ends.
+void runEventsFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
+        wake.start(int(qMin<qint64>(left, kEventPassMs)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool interruptionRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+// Waits until everything written has left the socket's buffer.
+bool waitAllWritten(QTcpSocket *socket, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (socket->bytesToWrite() > 0) {
+        if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() ||
+            interruptionRequested())
+            return false;
+        socket->waitForBytesWritten(int(qMin<qint64>(deadline.remainingTime(), kWaitSliceMs)));
+    }
+    return true;
+}
+
+bool waitReadable(QTcpSocket *socket, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (socket->bytesAvailable() == 0) {
+        if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() ||
+            interruptionRequested())
+            return false;
+        socket->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), kWaitSliceMs)));
+    }
+    return true;
+}
+
+// Late answers of an earlier exchange may still sit in the kernel, not only
+// in the socket's buffer.
+void discardPending(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->readAll();
+    while (socket->waitForReadyRead(0))
+        socket->readAll();
+}
+
+void appendBigEndian64(QByteArray &out, quint64 value)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+// A socket may only be touched here when no live thread other than this one
+// owns it; a finished upload thread has no event loop left to disturb.
+bool safeToDestroy(QTcpSocket *socket)
+{
+    if (socket->state() == QAbstractSocket::HostLookupState)
+        return false; // the lookup service may already be gone at exit
+    QThread *owner = socket->thread();
+    return !owner || owner == QThread::currentThread() || !owner->isRunning();
+}
+
+} // namespace
+
+SocketManager *SocketManager::getInstance()
+{
+    static SocketManager instance;
+    return &instance;
+}
+
+SocketManager::SocketManager()
+{
+    mSsdpUdpSocket = new QUdpSocket;
+    mControlTcpSocket = new QTcpSocket;
+
+    mSsdpUdpSocket->bind(QHostAddress::Any, kSsdpLocalPort,
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    connect(mSsdpUdpSocket, &QUdpSocket::readyRead, this, &SocketManager::onSsdpSocketReadReady);
+    connect(mControlTcpSocket, &QTcpSocket::connected, this, &SocketManager::onHostConnected);
+}
+
+SocketManager::~SocketManager()
+{
+    const bool controlSafe = safeToDestroy(mControlTcpSocket);
+    const bool transferSafe = mTransferTcpSocket && safeToDestroy(mTransferTcpSocket);
+
+    mSsdpUdpSocket->close();
+    if (controlSafe)
+        mControlTcpSocket->close();
+    if (transferSafe)
+        mTransferTcpSocket->close();
+
+    delete mSsdpUdpSocket;
+    if (controlSafe)
+        delete mControlTcpSocket;
+    if (transferSafe)
+        delete mTransferTcpSocket;
+}
+
+void SocketManager::onHostConnected()
+{
+    qDebug() << "Tesk: SocketManager::onHostConnected";
+    emit connectHostEnd();
+}
+
+int SocketManager::connectToHost(const QString &ip, int port)
+{
+    qDebug() << "Tesk: SocketManager::connectToHost";
+    qDebug().nospace() << "ip: " << ip << " port: " << port;
+    if (ip.isEmpty()) {
+        qDebug() << "wrong parameter";
+        return 2;
+    }
+
+    mControlTcpSocket->disconnectFromHost();
+    runEventsFor(kReconnectPauseMs);
+    // An attempt still looking up or connecting ignores the orderly close and
+    // would make the socket refuse the new attempt.
+    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
+        mControlTcpSocket->abort();
+
+    mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
+                                     QAbstractSocket::AnyIPProtocol);
+    return 0;
+}
+
+int SocketManager::sendPassword(const QString &password)
+{
+    if (password.size() != kPasswordLength) {
+        qDebug() << "Invailid password";
+        return 4;
+    }
+
+    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
+        mControlTcpSocket->write(password.toUtf8());
+    if (!mControlTcpSocket->waitForReadyRead(kPasswordAnswerMs)) {
+        qDebug() << "auth time out";
+        return 3;
+    }
+
+    const QByteArray reply = mControlTcpSocket->readAll();
+    if (reply.startsWith('1')) {
+        qDebug() << "Tesk: auth is OK!";
+        return 0;
+    }
+    qDebug() << "authorization failed!";
+    return 4;
+}
+
+int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answer,
+                                   QByteArray payload)
+{
+    qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
+    if (payload.size() > kMaxPayload) {
+        qDebug() << "sendInstruction: send data size too large, return";
+        return 2;
+    }
+    if (payload.isEmpty()) {
+        qDebug() << "sendInstruction: send data is empty";
+        payload = QByteArray(2, '\0');
+    }
+
+    const char codeByte = char(int(code) & 0xFF);
+    QByteArray frame;
+    frame.reserve(4 + payload.size());
+    frame.append(char(quint8(payload.size() + 3)));
+    frame.append(kMarker1);
+    frame.append(kMarker2);
+    frame.append(codeByte);
+    frame.append(payload);
+    qDebug().nospace() << "socket send data size: " << frame.size();
+
+    discardPending(mControlTcpSocket);
+    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
+        mControlTcpSocket->write(frame);
+    if (!mControlTcpSocket->waitForReadyRead(kFirstAnswerMs)) {
+        qDebug() << "Tesk: server answer timeout";
+        return 3;
+    }
+    qDebug().nospace() << "Tesk: read ready, bytesAvailable: "
+                       << mControlTcpSocket->bytesAvailable();
+
+    QElapsedTimer collecting;
+    collecting.start();
+    qint64 collected = 0;
+    for (;;) {
+        runEventsFor(kCollectWindowMs);
+        const QByteArray chunk = mControlTcpSocket->readAll();
+        if (chunk.isEmpty())
+            break;
+        collected += chunk.size();
+
+        QByteArray shown = chunk.mid(7);
+        const int zero = shown.indexOf('\0');
+        if (zero >= 0)
+            shown.truncate(zero);
+        qDebug().nospace().noquote()
+            << "Tesk: data.size : " << chunk.size() << " read data: " << QString::fromUtf8(shown);
+
+        if (chunk.size() >= 3 && chunk.at(0) == kMarker1 && chunk.at(1) == kMarker2 &&
+            chunk.at(2) == codeByte) {
+            answer = chunk;
+        } else if (code == ReadFile) {
+            answer.append(chunk);
+        } else {
+            qDebug() << "WARNING: wrong protocol of answer, ignore read data";
+        }
+
+        if (collected >= kMaxCollectBytes || collecting.elapsed() >= kMaxCollectMs) {
+            qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
+                               << collected << " bytes";
+            break;
+        }
+    }
+    return 0;
+}
+
+int SocketManager::sendSsdpDiscoverMessage()
+{
+    qDebug() << "SocketManager::sendSsdpDiscoverMessage";
+    const QString text = QString::asprintf("%sHOST:%s:%d\r\nMAN: \"ssdp:discover\"\r\nMX: "
+                                           "5\r\nST: ssdp:orvane_client\r\n",
+                                           "M-SEARCH * HTTP/1.1\r\n", kSsdpGroup, kSsdpPort);
+    const QByteArray datagram = text.toUtf8();
+    const QHostAddress group(QString::fromLatin1(kSsdpGroup));
+
+    for (int i = 0; i < kSsdpSends; ++i) {
+        if (mSsdpUdpSocket->writeDatagram(datagram, group, kSsdpPort) != datagram.size())
+            qDebug() << "writeDatagram failed!";
+        runEventsFor(kSsdpIntervalMs);
+    }
+    return 0;
+}
+
+void SocketManager::onSsdpSocketReadReady()
+{
+    while (mSsdpUdpSocket->hasPendingDatagrams()) {
+        char buffer[kSsdpAnswerMax + 1] = {};
+        if (mSsdpUdpSocket->readDatagram(buffer, kSsdpAnswerMax) < 0)
+            break;
+        emit ssdpSearchResult(QString::fromUtf8(buffer));
+    }
+}
+
+int SocketManager::connectToFilePort(const QString &ip, int port)
+{
+    qDebug() << "Tesk: SocketManager::connectToFilePort";
+    if (ip.isEmpty()) {
+        qDebug() << "wrong parameter";
+        return 2;
+    }
+    if (mTransferTcpSocket) {
+        mTransferTcpSocket->close();
+        delete mTransferTcpSocket;
+        mTransferTcpSocket = nullptr;
+    }
+    mTransferTcpSocket = new QTcpSocket;
+    mTransferTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
+                                      QAbstractSocket::AnyIPProtocol);
+    return 0;
+}
+
+int SocketManager::sendFileToHost(QFile &file)
+{
+    QTcpSocket *const socket = mTransferTcpSocket;
+    if (!socket || socket->state() == QAbstractSocket::UnconnectedState) {
+        qDebug() << "mTransferTcpSocket has not connected..";
+        return 6;
+    }
+
+    const QString path = file.fileName();
+    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+    const qint64 size = file.size();
+    const quint64 total = 16 + quint64(name.size()) + quint64(size);
+
+    QByteArray header;
+    header.reserve(16 + name.size());
+    appendBigEndian64(header, total);
+    appendBigEndian64(header, quint64(name.size()));
+    header.append(name);
+    qDebug().nospace() << " totallen: " << total;
+    for (int i = 0; i < 8; ++i)
+        qDebug("buffer1[%d] = %d", i, int(qint8(header.at(i))));
+    qDebug().nospace() << "file senddata size: " << header.size();
+
+    socket->write(QByteArray(1, kSendFileCommand));
+    socket->write(header);
+    if (waitAllWritten(socket, kWriteWaitMs))
+        qDebug() << "send file command success!!";
+
+    qint64 sent = 0;
+    bool interrupted = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        int failures = 0;
+        QElapsedTimer progressClock;
+        progressClock.start();
+        while (!file.atEnd() && failures < kMaxWriteFailures) {
+            if (interruptionRequested()) {
+                interrupted = true;
+                break;
+            }
+            const QByteArray chunk = file.read(kFileChunk);
+            if (chunk.isEmpty())
+                break; // read error: the rest cannot be sent either
+            if (socket->state() != QAbstractSocket::UnconnectedState) {
+                const qint64 accepted = socket->write(chunk);
+                if (accepted > 0)
+                    sent += accepted;
+            }
+            if (waitAllWritten(socket, kWriteWaitMs)) {
+                failures = 0;
+                if (progressClock.elapsed() > kProgressIntervalMs) {
+                    emit fileSendProgress(path, int(qMin<qint64>(99, sent * 100 / size)), 0);
+                    progressClock.restart();
+                }
+            } else {
+                qDebug() << "write error!!!!!!";
+                ++failures;
+            }
+        }
+        file.close();
+    }
+
+    const bool incomplete = sent < size || interrupted;
+    if (incomplete) {
+        qDebug() << "file sended error";
+        emit fileSendProgress(path, 100, 1);
+    }
+    qDebug() << "written over!!!";
+
+    if (interrupted) {
+        qDebug() << "file transfer interrupted";
+        return 6;
+    }
+    if (!path.endsWith(QLatin1String(".txt")) && waitReadable(socket, kAckWaitMs)) {
+        const QByteArray reply = socket->readAll();
+        if (reply.at(0) == kFileReceived)
+            return 0;
+        qDebug("after send file, receive response: %d", int(qint8(reply.at(0))));
+        return 5;
+    }
+    // A dropped connection can never bring the acknowledgement; it must not
+    // pass for a file that arrived.
+    if (socket->state() == QAbstractSocket::UnconnectedState &&
+        (incomplete || !path.endsWith(QLatin1String(".txt")))) {
+        qDebug() << "mTransferTcpSocket has not connected..";
+        return 6;
+    }
+    qDebug() << "after send file receive timeout";
+    return 0;
+}

@@ -47,6 +47,7 @@ private slots:
 
 private:
     SocketManager();
+    void onHostConnected();
 
     QUdpSocket *mSsdpUdpSocket = nullptr;
     QTcpSocket *mControlTcpSocket = nullptr;
