@@ -1,0 +1,407 @@
+// Playlist files: exact format, failures that must keep the old file, the
+// round trip through the decoder, and the local copy made by a refresh.
+#include "playlistmanager.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+PlayListItem item(const QString &name, const QString &size, int cycles)
+{
+    PlayListItem it;
+    it.name = name;
+    it.size = size;
+    it.cycles = cycles;
+    return it;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray nameAnswer(const QByteArray &text)
+{
+    return QByteArray("\x35\xA4\x0C\x00\x00", 5) + text;
+}
+
+QByteArray readFileAnswer(const QByteArray &text)
+{
+    return QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + text;
+}
+
+QByteArray stateAnswer(quint8 playing)
+{
+    QByteArray d(61, '\0');
+    d[0] = '\x35';
+    d[1] = '\xA4';
+    d[2] = '\x0A';
+    d[3] = 1;
+    d[7] = char(playing);
+    d[50] = 2;
+    d[54] = 4;
+    return d;
+}
+
+const QByteArray kTwoItems("a.mp4,1M,1,\r\nb.mp4,2M,3,\r\n");
+
+// Lowers the file size limit for the lifetime of the object, so that a
+// write fails even for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        rlimit lowered = mOld;
+        lowered.rlim_cur = bytes;
+        mOk = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    bool ok() const { return mOk; }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+    bool mOk = false;
+};
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const PlayListItem &it)
+{
+    return toString(QStringLiteral("(%1|%2|%3)").arg(it.name, it.size).arg(it.cycles));
+}
+} // namespace QTest
+
+class TestPlayListFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void twoItemExample();
+    void emptyListGivesEmptyFile();
+    void emptyNameCreatesNothing();
+    void overwriteReplacesContent();
+    void bytesForm_data();
+    void bytesForm();
+    void failedOpen_data();
+    void failedOpen();
+    void failedWriteKeepsOldFile();
+    void roundTrip_data();
+    void roundTrip();
+
+    void refreshWritesLocalCopy();
+    void refreshWithBadPlayListData();
+    void refreshKeepsNameOnBadNameAnswer();
+    void refreshHostileNames_data();
+    void refreshHostileNames();
+
+private:
+    QTemporaryDir *mRoot = nullptr;
+    QString mWork; // current directory during a test, inside mRoot
+    QString mOldCurrent;
+};
+
+void TestPlayListFiles::init()
+{
+    mRoot = new QTemporaryDir;
+    QVERIFY(mRoot->isValid());
+    mWork = mRoot->filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(mWork));
+    mOldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(mWork));
+}
+
+void TestPlayListFiles::cleanup()
+{
+    QDir::setCurrent(mOldCurrent);
+    delete mRoot;
+    mRoot = nullptr;
+}
+
+void TestPlayListFiles::twoItemExample()
+{
+    PlayListManager m;
+    const QList<PlayListItem> items{item("a.mp4", "1M", 1), item("b.mp4", "2M", 3)};
+    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), 0);
+    QCOMPARE(readAll(QStringLiteral("list.txt")), kTwoItems);
+    QCOMPARE(m.savePlayListFile(QStringLiteral("saved.txt"), items), 0);
+    QCOMPARE(readAll(QStringLiteral("saved.txt")), kTwoItems);
+    QCOMPARE(entries(mWork), (QStringList{"list.txt", "saved.txt"}));
+}
+
+void TestPlayListFiles::emptyListGivesEmptyFile()
+{
+    PlayListManager m;
+    writeRaw(QStringLiteral("list.txt"), "old content");
+    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>(), QStringLiteral("list.txt")), 0);
+    QCOMPARE(readAll(QStringLiteral("list.txt")), QByteArray());
+}
+
+void TestPlayListFiles::emptyNameCreatesNothing()
+{
+    PlayListManager m;
+    const QList<PlayListItem> items{item("a.mp4", "1M", 1)};
+    QCOMPARE(m.writePlayListToFile(items, QString()), 2);
+    QCOMPARE(m.writePlayListToFile(kTwoItems, QString()), 2);
+    QCOMPARE(m.savePlayListFile(QString(), items), 2);
+    QCOMPARE(entries(mWork), QStringList());
+}
+
+void TestPlayListFiles::overwriteReplacesContent()
+{
+    PlayListManager m;
+    const QList<PlayListItem> longList{item("first-long-name.mp4", "100M", 10),
+                                       item("second.mp4", "2M", 2), item("third.mp4", "3M", 3)};
+    QCOMPARE(m.writePlayListToFile(longList, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>{item("x.mp4", "1K", 5)},
+                                   QStringLiteral("list.txt")),
+             0);
+    QCOMPARE(readAll(QStringLiteral("list.txt")), QByteArray("x.mp4,1K,5,\r\n"));
+    QCOMPARE(entries(mWork), QStringList{"list.txt"});
+}
+
+void TestPlayListFiles::bytesForm_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("plain") << kTwoItems << kTwoItems;
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("stops at zero byte")
+        << QByteArray("a,1M,1,\r\n\0b,2M,2,\r\n", 19) << QByteArray("a,1M,1,\r\n");
+    QTest::newRow("utf-8 unchanged")
+        << QByteArray("vid\xC3\xA9o.mp4,1M,1,\r\n") << QByteArray("vid\xC3\xA9o.mp4,1M,1,\r\n");
+    QTest::newRow("invalid utf-8 replaced")
+        << QByteArray("a\xFF.mp4") << QByteArray("a\xEF\xBF\xBD.mp4");
+}
+
+void TestPlayListFiles::bytesForm()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, written);
+    PlayListManager m;
+    QCOMPARE(m.writePlayListToFile(data, QStringLiteral("list.txt")), 0);
+    QCOMPARE(readAll(QStringLiteral("list.txt")), written);
+}
+
+void TestPlayListFiles::failedOpen_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("isDirectory");
+
+    QTest::newRow("missing directory") << "nowhere/list.txt" << false;
+    QTest::newRow("name of an existing directory") << "adir" << true;
+}
+
+void TestPlayListFiles::failedOpen()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, isDirectory);
+    if (isDirectory) {
+        QVERIFY(QDir().mkdir(fileName));
+        writeRaw(fileName + QStringLiteral("/inside.txt"), "keep");
+    }
+    const QStringList before = entries(mWork);
+
+    PlayListManager m;
+    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>{item("a.mp4", "1M", 1)}, fileName), 1);
+
+    QCOMPARE(entries(mWork), before); // no temporary left behind
+    if (isDirectory) {
+        QVERIFY(QFileInfo(fileName).isDir());
+        QCOMPARE(readAll(fileName + QStringLiteral("/inside.txt")), QByteArray("keep"));
+    }
+}
+
+void TestPlayListFiles::failedWriteKeepsOldFile()
+{
+    PlayListManager m;
+    QCOMPARE(m.writePlayListToFile(kTwoItems, QStringLiteral("list.txt")), 0);
+
+    QList<PlayListItem> big;
+    for (int i = 0; i < 2000; ++i)
+        big.append(item(QStringLiteral("clip%1.mp4").arg(i), QStringLiteral("10M"), 1));
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.ok());
+        QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")), 1);
+    }
+    QCOMPARE(readAll(QStringLiteral("list.txt")), kTwoItems);
+    QCOMPARE(entries(mWork), QStringList{"list.txt"});
+
+    // Without the limit the same write goes through.
+    QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")), 0);
+    QVERIFY(readAll(QStringLiteral("list.txt")).endsWith("clip1999.mp4,10M,1,\r\n"));
+}
+
+void TestPlayListFiles::roundTrip_data()
+{
+    QTest::addColumn<QList<PlayListItem>>("items");
+
+    using L = QList<PlayListItem>;
+    QTest::newRow("empty") << L();
+    QTest::newRow("one") << L{item("a.mp4", "1M", 1)};
+    QTest::newRow("several, odd cycles")
+        << L{item("a.mp4", "1M", 0), item("b.mp4", "12.5M", 99999), item("c.mp4", "3", -2)};
+    QTest::newRow("non-ASCII names")
+        << L{item(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC.mp4"), "5M", 2),
+             item(QString::fromUtf8("caf\xC3\xA9 clip.mp4"), "1K", 3)};
+    QTest::newRow("duplicates kept") << L{item("a.mp4", "1M", 1), item("a.mp4", "1M", 1)};
+}
+
+void TestPlayListFiles::roundTrip()
+{
+    QFETCH(QList<PlayListItem>, items);
+    PlayListManager m;
+    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), 0);
+    QList<PlayListItem> back;
+    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list.txt"))), back), 0);
+    QCOMPARE(back, items);
+}
+
+void TestPlayListFiles::refreshWritesLocalCopy()
+{
+    PlayListManager m;
+    QCOMPARE(m.updatePlayList(nameAnswer("/mnt/sd/playlists/list1.txt"), readFileAnswer(kTwoItems),
+                              stateAnswer(1)),
+             0);
+    QString name;
+    QList<PlayListItem> items;
+    int playing = -5;
+    m.getUsingPlayList(name, items, playing);
+    const QList<PlayListItem> expected{item("a.mp4", "1M", 1), item("b.mp4", "2M", 3)};
+    QCOMPARE(name, QStringLiteral("/mnt/sd/playlists/list1.txt"));
+    QCOMPARE(items, expected);
+    QCOMPARE(playing, 1);
+    QCOMPARE(m.getPlayerState(), 4);
+
+    QCOMPARE(entries(mWork), QStringList{"list1.txt"});
+    QCOMPARE(readAll(QStringLiteral("list1.txt")), kTwoItems);
+    QList<PlayListItem> back;
+    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list1.txt"))), back), 0);
+    QCOMPARE(back, items);
+
+    // A second refresh replaces the items instead of appending.
+    QCOMPARE(m.updatePlayList(nameAnswer("list1.txt"), readFileAnswer("c.mp4,3M,2,\r\n"),
+                              stateAnswer(0)),
+             0);
+    m.getUsingPlayList(name, items, playing);
+    QCOMPARE(items, QList<PlayListItem>{item("c.mp4", "3M", 2)});
+    QCOMPARE(readAll(QStringLiteral("list1.txt")), QByteArray("c.mp4,3M,2,\r\n"));
+}
+
+void TestPlayListFiles::refreshWithBadPlayListData()
+{
+    PlayListManager m;
+    QCOMPARE(m.updatePlayList(nameAnswer("first.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
+             0);
+    QVERIFY(QFile::remove(QStringLiteral("first.txt")));
+
+    QCOMPARE(m.updatePlayList(nameAnswer("second.txt"), QByteArray("\x35\xA4\x0B\x00\x00\x00", 6),
+                              stateAnswer(7)),
+             1);
+    QString name;
+    QList<PlayListItem> items;
+    int playing = -5;
+    m.getUsingPlayList(name, items, playing);
+    QVERIFY(items.isEmpty());
+    QCOMPARE(name, QStringLiteral("second.txt"));
+    QCOMPARE(playing, 1); // the device state was not read
+    QCOMPARE(entries(mWork), QStringList());
+}
+
+void TestPlayListFiles::refreshKeepsNameOnBadNameAnswer()
+{
+    PlayListManager m;
+    QCOMPARE(m.updatePlayList(nameAnswer("first.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
+             0);
+    QVERIFY(QFile::remove(QStringLiteral("first.txt")));
+    QCOMPARE(m.updatePlayList(QByteArray("\x35\xA4\x0C\x00", 4), readFileAnswer("c.mp4,3M,2,\r\n"),
+                              stateAnswer(1)),
+             0);
+    QString name;
+    QList<PlayListItem> items;
+    int playing = 0;
+    m.getUsingPlayList(name, items, playing);
+    QCOMPARE(name, QStringLiteral("first.txt"));
+    QCOMPARE(readAll(QStringLiteral("first.txt")), QByteArray("c.mp4,3M,2,\r\n"));
+}
+
+void TestPlayListFiles::refreshHostileNames_data()
+{
+    QTest::addColumn<QByteArray>("nameData");
+    QTest::addColumn<QStringList>("workAfter"); // besides the directory "adir"
+
+    QTest::newRow("empty name") << nameAnswer("") << QStringList();
+    QTest::newRow("dot") << nameAnswer(".") << QStringList();
+    QTest::newRow("dot dot") << nameAnswer("..") << QStringList();
+    QTest::newRow("only slashes") << nameAnswer("///") << QStringList();
+    QTest::newRow("trailing slash") << nameAnswer("lists/") << QStringList();
+    QTest::newRow("ends in dot dot") << nameAnswer("/mnt/sd/..") << QStringList();
+    QTest::newRow("existing directory") << nameAnswer("/mnt/adir") << QStringList();
+    QTest::newRow("climbing path keeps last part")
+        << nameAnswer("../../escape.txt") << QStringList{"escape.txt"};
+    QTest::newRow("zero byte cuts name")
+        << nameAnswer(QByteArray("safe.txt\0/../../x", 17)) << QStringList{"safe.txt"};
+}
+
+void TestPlayListFiles::refreshHostileNames()
+{
+    QFETCH(QByteArray, nameData);
+    QFETCH(QStringList, workAfter);
+
+    QVERIFY(QDir().mkdir(QStringLiteral("adir")));
+    const QStringList rootBefore = entries(mRoot->path());
+
+    PlayListManager m;
+    QCOMPARE(m.updatePlayList(nameData, readFileAnswer(kTwoItems), stateAnswer(1)), 0);
+
+    QString name;
+    QList<PlayListItem> items;
+    int playing = 0;
+    m.getUsingPlayList(name, items, playing);
+    QCOMPARE(items.size(), 2); // the refresh itself still succeeds
+    QCOMPARE(playing, 1);
+
+    QCOMPARE(entries(mRoot->path()), rootBefore);
+    QStringList expected = workAfter;
+    expected.append(QStringLiteral("adir"));
+    expected.sort();
+    QCOMPARE(entries(mWork), expected);
+    QVERIFY(QFileInfo(QStringLiteral("adir")).isDir());
+    QCOMPARE(entries(QStringLiteral("adir")), QStringList());
+    for (const QString &file : workAfter)
+        QCOMPARE(readAll(file), kTwoItems);
+}
+
+QTEST_GUILESS_MAIN(TestPlayListFiles)
+#include "tst_playlistfiles.moc"
