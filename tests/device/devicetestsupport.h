@@ -1,0 +1,38 @@
+#pragma once
+
+#include "fakedevice.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Helpers shared by the device access tests.
+namespace DeviceTestSupport {
+
+// Control port behaviour of a device in net mode: the first 8 bytes of each
+// connection are its password, answered "1" when they equal `accepted` and
+// "0" otherwise. Connections from number `silentFrom` on (0 = first) never
+// answer the password. Frames after an accepted password go to `responder`.
+FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device,
+                                 int silentFrom = -1,
+                                 FakeDevice::FrameResponder responder = nullptr);
+
+// An SSDP answer as a device sends it.
+QString ssdpAnswer(const QString &name, const QString &address);
+
+bool writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+int fileMode(const QString &path); // permission bits, -1 when missing
+
+// Collects every debug line while alive.
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture &) = delete;
+    DebugCapture &operator=(const DebugCapture &) = delete;
+    QStringList lines() const;
+};
+
+} // namespace DeviceTestSupport

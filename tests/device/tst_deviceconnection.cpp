@@ -1,0 +1,251 @@
+#include "deviceconnection.h"
+#include "devicetestsupport.h"
+#include "fakedevice.h"
+#include "netnsguard.h"
+#include "socketmanager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace DeviceTestSupport;
+
+// Connecting in the three ways, with the results the page acts on. Each
+// test runs in a working directory of its own, so "password.txt" starts as
+// the test makes it.
+class TestDeviceConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void normalMode_data();
+    void normalMode();
+    void typedAddressAsksForPassword();
+    void rememberedPasswordAccepted();
+    void refusedRememberedThenTyped_data();
+    void refusedRememberedThenTyped();
+    void nameNotSearchedFailsAtOnce();
+
+private:
+    // Puts a searched device into the list as if it had answered a search.
+    void announce(const QString &name, const QString &address);
+    QList<int> results(const QSignalSpy &spy) const;
+
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mOldDir;
+    std::unique_ptr<DeviceConnection> mConnection;
+};
+
+void TestDeviceConnection::init()
+{
+    mOldDir = QDir::currentPath();
+    mDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(mDir->isValid());
+    QVERIFY(QDir::setCurrent(mDir->path()));
+}
+
+void TestDeviceConnection::cleanup()
+{
+    mConnection.reset();
+    QDir::setCurrent(mOldDir);
+    mDir.reset();
+}
+
+void TestDeviceConnection::announce(const QString &name, const QString &address)
+{
+    emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, address));
+}
+
+QList<int> TestDeviceConnection::results(const QSignalSpy &spy) const
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : spy)
+        out.append(args.at(0).toInt());
+    return out;
+}
+
+void TestDeviceConnection::normalMode_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("resolution");
+
+    QTest::newRow("63M") << "63M"
+                         << "192.168.2.1"
+                         << "720x720";
+    QTest::newRow("120M") << "120M"
+                          << "192.168.43.1"
+                          << "1024x1024";
+    QTest::newRow("120K") << "120K"
+                          << "192.168.0.1"
+                          << "768x768";
+}
+
+// The hotspot address comes from the model and no password is sent: the
+// first bytes the device sees are those of the first request.
+void TestDeviceConnection::normalMode()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, address);
+    QFETCH(QString, resolution);
+
+    FakeDevice device(address, 8000);
+    device.setControlResponder(FakeDevice::echoHead(QByteArray("\x01\x02", 2)));
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    QCOMPARE(mConnection->connectToDeviceInNormalMode(model), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{0});
+    QCOMPARE(mConnection->deviceWorkingMode(), 1);
+    QVERIFY(mConnection->isDeviceConnected());
+    QCOMPARE(mConnection->getDeviceIpAddress(), address);
+    QCOMPARE(mConnection->getDeviceInfo().resolustion(), resolution);
+
+    QByteArray answer;
+    QCOMPARE(mConnection->getDeviceStateData(answer), 0);
+    QCOMPARE(device.connectionCount(), 1);
+    QCOMPARE(device.received(0), QByteArray("\x05\x35\xA4\x0A\x00\x00", 6));
+    QCOMPARE(spy.count(), 1);
+}
+
+// An address that no search found has no remembered password: the page is
+// asked for one, and a typed password that works is not remembered.
+void TestDeviceConnection::typedAddressAsksForPassword()
+{
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("abcd1234", &device));
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    mConnection->connectToDeviceInNetMode("192.168.0.1", "120R");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{7});
+    QCOMPARE(mConnection->deviceWorkingMode(), 2);
+    QVERIFY(!mConnection->isDeviceConnected());
+    QCOMPARE(mConnection->getDeviceInfo().resolustion(), QStringLiteral("1024x1024"));
+
+    QCOMPARE(mConnection->sendPassword("abcd1234"), 0);
+    QCOMPARE(results(spy), (QList<int>{7, 0}));
+    QVERIFY(mConnection->isDeviceConnected());
+    // The password goes on a fresh connection; the first one saw nothing.
+    QCOMPARE(device.connectionCount(), 2);
+    QCOMPARE(device.received(0), QByteArray());
+    QCOMPARE(device.received(1), QByteArray("abcd1234"));
+    QVERIFY(!QFile::exists("password.txt"));
+}
+
+void TestDeviceConnection::rememberedPasswordAccepted()
+{
+    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234\n"));
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("abcd1234", &device));
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    announce("ORV_120K_A", "192.168.0.1");
+    QCOMPARE(mConnection->searchedDevices().size(), 1);
+    QCOMPARE(mConnection->searchedDevices().at(0).password, QStringLiteral("abcd1234"));
+
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    QString name = "ORV_120K_A";
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{0});
+    QVERIFY(mConnection->isDeviceConnected());
+    QCOMPARE(mConnection->getDeviceIpAddress(), QStringLiteral("192.168.0.1"));
+    QCOMPARE(mConnection->getDeviceInfo().ssid(), name);
+    QCOMPARE(mConnection->getDeviceInfo().resolustion(), QStringLiteral("768x768"));
+    QCOMPARE(device.connectionCount(), 1);
+    QCOMPARE(device.received(0), QByteArray("abcd1234"));
+}
+
+void TestDeviceConnection::refusedRememberedThenTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("silent"); // the device does not answer the typed password
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QByteArray>("onWire"); // what the second connection carries
+
+    QTest::newRow("accepted") << "newpass1" << false << 0 << QByteArray("newpass1");
+    QTest::newRow("refused") << "wrongpw1" << false << 4 << QByteArray("wrongpw1");
+    QTest::newRow("seven characters") << "newpass" << false << 4 << QByteArray();
+    QTest::newRow("nine characters") << "newpass12" << false << 4 << QByteArray();
+    QTest::newRow("no answer") << "newpass1" << true << 3 << QByteArray("newpass1");
+}
+
+void TestDeviceConnection::refusedRememberedThenTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, silent);
+    QFETCH(int, expected);
+    QFETCH(QByteArray, onWire);
+
+    const QByteArray oldFile = "ORV_120R_X,oldpass1\n";
+    QVERIFY(writeFile("password.txt", oldFile));
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("newpass1", &device, silent ? 1 : -1));
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    announce("ORV_120R_X", "192.168.0.1");
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    QString name = "ORV_120R_X";
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{7});
+    QCOMPARE(device.received(0), QByteArray("oldpass1"));
+    QVERIFY(!mConnection->isDeviceConnected());
+
+    QCOMPARE(mConnection->sendPassword(typed), expected);
+    QCOMPARE(results(spy), (QList<int>{7, expected}));
+    QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(device.connectionCount(), 2, 2000);
+    QCOMPARE(device.received(1), onWire);
+
+    const bool remembered = expected == 0;
+    QCOMPARE(mConnection->searchedDevices().at(0).password,
+             remembered ? QStringLiteral("newpass1") : QStringLiteral("oldpass1"));
+    QCOMPARE(readFile("password.txt"), remembered ? QByteArray("ORV_120R_X,newpass1\n") : oldFile);
+}
+
+// A name the last search did not list leaves the address empty: result 2 at
+// once, and the still running time-out adds 3. Connected stays true.
+void TestDeviceConnection::nameNotSearchedFailsAtOnce()
+{
+    FakeDevice device("192.168.2.1", 8000);
+    device.setControlResponder(FakeDevice::echoHead());
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    QCOMPARE(mConnection->connectToDeviceInNormalMode("63K"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{0});
+
+    announce("ORV_63M_B", "192.168.2.1");
+    QString name = "ORV_63M_A";
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 2);
+    QCOMPARE(results(spy), (QList<int>{0, 2}));
+    QVERIFY(mConnection->getDeviceIpAddress().isEmpty());
+    QVERIFY(mConnection->isDeviceConnected());
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 7000);
+    QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(results(spy), (QList<int>{0, 2, 3}));
+    QVERIFY(mConnection->isDeviceConnected());
+    QCOMPARE(device.connectionCount(), 1);
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestDeviceConnection)
+#include "tst_deviceconnection.moc"

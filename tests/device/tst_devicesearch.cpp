@@ -1,0 +1,188 @@
+#include "deviceconnection.h"
+#include "devicetestsupport.h"
+#include "netnsguard.h"
+#include "socketmanager.h"
+#include "ssdpresponder.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace DeviceTestSupport;
+
+class TestDeviceSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchListsEachDeviceOnce();
+    void answerDecoding_data();
+    void answerDecoding();
+    void rememberedPasswordTakenIntoItem();
+    void findIndexByAddress_data();
+    void findIndexByAddress();
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mOldDir;
+};
+
+void TestDeviceSearch::init()
+{
+    mOldDir = QDir::currentPath();
+    mDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(mDir->isValid());
+    QVERIFY(QDir::setCurrent(mDir->path()));
+}
+
+void TestDeviceSearch::cleanup()
+{
+    QDir::setCurrent(mOldDir);
+    mDir.reset();
+}
+
+// Devices on the group answer all six requests of a search; each is listed
+// and signalled once, and answers lacking a line add nothing. A new search
+// starts a new list.
+void TestDeviceSearch::searchListsEachDeviceOnce()
+{
+    SsdpResponder devices({ssdpAnswer("ORV_63M_A", "192.168.2.1").toUtf8(),
+                           "HTTP/1.1 200 OK\r\nSERVER:ORV_NOLOC\r\n\r\n",
+                           "HTTP/1.1 200 OK\r\nLOCATION:192.168.0.1\r\n\r\n",
+                           ssdpAnswer("ORV_120R_B", "192.168.0.1").toUtf8()});
+    QVERIFY(devices.start());
+
+    DeviceConnection connection;
+    QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
+    QCOMPARE(connection.searchDevice(), 0);
+    QVERIFY(devices.requestCount() >= 2); // more than one request was answered
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 2000);
+    QCOMPARE(found.at(0).at(0).toString(), QStringLiteral("ORV_63M_A"));
+    QCOMPARE(found.at(1).at(0).toString(), QStringLiteral("ORV_120R_B"));
+    const QList<DeviceItem> list = connection.searchedDevices();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).name, QStringLiteral("ORV_63M_A"));
+    QCOMPARE(list.at(0).address, QStringLiteral("192.168.2.1"));
+    QCOMPARE(list.at(1).name, QStringLiteral("ORV_120R_B"));
+    QCOMPARE(list.at(1).address, QStringLiteral("192.168.0.1"));
+
+    found.clear();
+    QCOMPARE(connection.searchDevice(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 2000);
+    QCOMPARE(connection.searchedDevices().size(), 2);
+}
+
+void TestDeviceSearch::answerDecoding_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("addresses");
+
+    QTest::newRow("full answer") << QStringList{"SERVER:dev1\r\nLOCATION:192.168.0.1\r\n"}
+                                 << QStringList{"dev1"} << QStringList{"192.168.0.1"};
+    QTest::newRow("lines in any order, no final CRLF")
+        << QStringList{"LOCATION:192.168.0.1\r\nX: y\r\nSERVER:dev1"} << QStringList{"dev1"}
+        << QStringList{"192.168.0.1"};
+    QTest::newRow("same device twice")
+        << QStringList{"SERVER:dev1\r\nLOCATION:192.168.0.1", "SERVER:dev1\r\nLOCATION:192.168.0.9"}
+        << QStringList{"dev1"} << QStringList{"192.168.0.1"};
+    QTest::newRow("two devices") << QStringList{"SERVER:dev1\r\nLOCATION:192.168.0.1",
+                                                "SERVER:dev2\r\nLOCATION:192.168.0.2"}
+                                 << QStringList{"dev1", "dev2"}
+                                 << QStringList{"192.168.0.1", "192.168.0.2"};
+    QTest::newRow("no LOCATION") << QStringList{"SERVER:dev1\r\nST: x\r\n"} << QStringList{}
+                                 << QStringList{};
+    QTest::newRow("no SERVER") << QStringList{"LOCATION:192.168.0.1\r\n"} << QStringList{}
+                               << QStringList{};
+    QTest::newRow("empty name") << QStringList{"SERVER:\r\nLOCATION:192.168.0.1"} << QStringList{}
+                                << QStringList{};
+    QTest::newRow("keys are case-sensitive")
+        << QStringList{"server:dev1\r\nlocation:192.168.0.1"} << QStringList{} << QStringList{};
+    QTest::newRow("later line wins")
+        << QStringList{"SERVER:old\r\nLOCATION:192.168.0.1\r\nSERVER:new\r\nLOCATION:192.168.0.2"}
+        << QStringList{"new"} << QStringList{"192.168.0.2"};
+    QTest::newRow("nothing trimmed") << QStringList{"SERVER: dev1 \r\nLOCATION:192.168.0.1"}
+                                     << QStringList{" dev1 "} << QStringList{"192.168.0.1"};
+    QTest::newRow("bare LF is no line break")
+        << QStringList{"SERVER:dev1\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    QTest::newRow("incomplete answer does not block a later full one")
+        << QStringList{"SERVER:dev1\r\n", "SERVER:dev1\r\nLOCATION:192.168.0.1"}
+        << QStringList{"dev1"} << QStringList{"192.168.0.1"};
+}
+
+void TestDeviceSearch::answerDecoding()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, addresses);
+
+    DeviceConnection connection;
+    QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
+    for (const QString &answer : answers)
+        emit SocketManager::getInstance()->ssdpSearchResult(answer);
+
+    QStringList signalled;
+    for (const QList<QVariant> &args : found)
+        signalled.append(args.at(0).toString());
+    QCOMPARE(signalled, names);
+
+    QStringList listedNames;
+    QStringList listedAddresses;
+    for (const DeviceItem &item : connection.searchedDevices()) {
+        listedNames.append(item.name);
+        listedAddresses.append(item.address);
+        QVERIFY(item.password.isEmpty());
+    }
+    QCOMPARE(listedNames, names);
+    QCOMPARE(listedAddresses, addresses);
+}
+
+void TestDeviceSearch::rememberedPasswordTakenIntoItem()
+{
+    QVERIFY(writeFile("password.txt", "dev1,abcd1234\ndev3,zzzz9999\n"));
+    DeviceConnection connection;
+    emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("dev1", "192.168.0.1"));
+    emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("dev2", "192.168.0.2"));
+
+    const QList<DeviceItem> list = connection.searchedDevices();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).password, QStringLiteral("abcd1234"));
+    QCOMPARE(list.at(1).password, QString());
+}
+
+void TestDeviceSearch::findIndexByAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("first") << "192.168.0.1" << 0;
+    QTest::newRow("shared address: first device") << "192.168.0.2" << 1;
+    QTest::newRow("trailing space") << "192.168.0.1 " << -1;
+    QTest::newRow("longer address") << "192.168.0.10" << 3;
+    QTest::newRow("unknown") << "127.0.0.9" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestDeviceSearch::findIndexByAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(int, index);
+
+    DeviceConnection connection;
+    for (const auto &[name, addr] : {std::pair<const char *, const char *>{"a", "192.168.0.1"},
+                                     {"b", "192.168.0.2"},
+                                     {"c", "192.168.0.2"},
+                                     {"d", "192.168.0.10"}})
+        emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, addr));
+    QCOMPARE(connection.searchedDevices().size(), 4);
+    QCOMPARE(connection.findIndexFromSearchedDeviceList(address), index);
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestDeviceSearch)
+#include "tst_devicesearch.moc"
