@@ -62,6 +62,10 @@ private:
                 if (handler)
                     schedule(socket, handler(*session));
             });
+            connect(socket, &QTcpSocket::disconnected, this, [this] {
+                QMutexLocker lock(&mOwner->mMutex);
+                ++mOwner->mClosed;
+            });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
@@ -92,15 +96,13 @@ private:
     QList<QPointer<QTcpSocket>> mSockets;
 };
 
-FakeDevice::FakeDevice(const QString &address, quint16 port)
-    : mAddress(address), mPort(port)
-{
-}
+FakeDevice::FakeDevice(const QString &address, quint16 port) : mAddress(address), mPort(port) {}
 
 FakeDevice::~FakeDevice()
 {
     if (mThread) {
-        QMetaObject::invokeMethod(mServer, [this] { delete mServer; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            mServer, [this] { delete mServer; }, Qt::BlockingQueuedConnection);
         mThread->quit();
         mThread->wait();
         delete mThread;
@@ -174,22 +176,22 @@ bool FakeDevice::listen()
 void FakeDevice::stopListening()
 {
     if (mServer)
-        QMetaObject::invokeMethod(mServer, [this] { mServer->stopListening(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            mServer, [this] { mServer->stopListening(); }, Qt::BlockingQueuedConnection);
 }
 
 void FakeDevice::push(const QByteArray &bytes)
 {
     if (mServer)
-        QMetaObject::invokeMethod(mServer, [this, bytes] { mServer->push(bytes); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            mServer, [this, bytes] { mServer->push(bytes); }, Qt::BlockingQueuedConnection);
 }
 
 void FakeDevice::closeConnections()
 {
     if (mServer)
-        QMetaObject::invokeMethod(mServer, [this] { mServer->closeAll(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            mServer, [this] { mServer->closeAll(); }, Qt::BlockingQueuedConnection);
 }
 
 QByteArray FakeDevice::received(int connection) const
@@ -216,6 +218,12 @@ int FakeDevice::connectionCount() const
 {
     QMutexLocker lock(&mMutex);
     return mReceived.size();
+}
+
+int FakeDevice::closedCount() const
+{
+    QMutexLocker lock(&mMutex);
+    return mClosed;
 }
 
 void FakeDevice::recordFrame(const QByteArray &frame)
@@ -257,4 +265,9 @@ bool FakeDevice::waitForBytes(int count, int timeoutMs) const
 bool FakeDevice::waitForConnections(int count, int timeoutMs) const
 {
     return waitUntil([&] { return connectionCount() >= count; }, timeoutMs);
+}
+
+bool FakeDevice::waitForClosed(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return closedCount() >= count; }, timeoutMs);
 }

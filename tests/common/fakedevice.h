@@ -54,18 +54,20 @@ public:
     // Answers every frame with the answer head 35 A4 <code> and the given tail.
     static FrameResponder echoHead(const QByteArray &tail = QByteArray());
 
-    bool listen();       // starts the device thread; false when the port is taken
+    bool listen();        // starts the device thread; false when the port is taken
     void stopListening(); // refuses new connections; open ones stay
 
     // Thread-safe observations.
     QByteArray received(int connection = -1) const; // -1: all, in arrival order
-    QList<QByteArray> frames() const;                // complete control frames
-    QList<QByteArray> passwords() const;             // per authenticated connection
+    QList<QByteArray> frames() const;               // complete control frames
+    QList<QByteArray> passwords() const;            // per authenticated connection
     int connectionCount() const;
+    int closedCount() const; // connections that ended (either side closed)
     // Processes the caller's events while waiting.
     bool waitForFrames(int count, int timeoutMs) const;
     bool waitForBytes(int count, int timeoutMs) const;
     bool waitForConnections(int count, int timeoutMs) const;
+    bool waitForClosed(int count, int timeoutMs) const;
 
     // Sends bytes to the newest connection now (e.g. stale data).
     void push(const QByteArray &bytes);
@@ -87,4 +89,5 @@ private:
     QList<QByteArray> mFrames;
     QList<QByteArray> mPasswords;
     QByteArray mAllReceived;
+    int mClosed = 0;
 };
