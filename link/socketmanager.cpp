@@ -99,6 +99,25 @@ void discardPending(QTcpSocket *socket)
         socket->readAll();
 }
 
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+// Bytes handed to an attempt that never connects would stay queued in the
+// socket, so they are written only once the connection is up; the wait for
+// it counts against the caller's deadline.
+bool writeWhenConnected(QTcpSocket *socket, const QByteArray &bytes, const QDeadlineTimer &deadline)
+{
+    const auto state = socket->state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
+        socket->waitForConnected(remainingMs(deadline));
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    socket->write(bytes);
+    return true;
+}
+
 void appendBigEndian64(QByteArray &out, quint64 value)
 {
     for (int shift = 56; shift >= 0; shift -= 8)
@@ -170,9 +189,9 @@ int SocketManager::connectToHost(const QString &ip, int port)
     mControlTcpSocket->disconnectFromHost();
     runEventsFor(kReconnectPauseMs);
     // An attempt still looking up or connecting ignores the orderly close and
-    // would make the socket refuse the new attempt.
-    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
-        mControlTcpSocket->abort();
+    // would make the socket refuse the new attempt; bytes written to a failed
+    // attempt must not reach the next device either.
+    mControlTcpSocket->abort();
 
     mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
                                      QAbstractSocket::AnyIPProtocol);
@@ -186,9 +205,9 @@ int SocketManager::sendPassword(const QString &password)
         return 4;
     }
 
-    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
-        mControlTcpSocket->write(password.toUtf8());
-    if (!mControlTcpSocket->waitForReadyRead(kPasswordAnswerMs)) {
+    const QDeadlineTimer deadline(kPasswordAnswerMs);
+    if (!writeWhenConnected(mControlTcpSocket, password.toUtf8(), deadline) ||
+        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
         qDebug() << "auth time out";
         return 3;
     }
@@ -226,9 +245,9 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
     qDebug().nospace() << "socket send data size: " << frame.size();
 
     discardPending(mControlTcpSocket);
-    if (mControlTcpSocket->state() != QAbstractSocket::UnconnectedState)
-        mControlTcpSocket->write(frame);
-    if (!mControlTcpSocket->waitForReadyRead(kFirstAnswerMs)) {
+    const QDeadlineTimer deadline(kFirstAnswerMs);
+    if (!writeWhenConnected(mControlTcpSocket, frame, deadline) ||
+        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
         qDebug() << "Tesk: server answer timeout";
         return 3;
     }

@@ -1,0 +1,239 @@
+// The control exchange: request frames on the wire, how answers are collected
+// and recognised, and the result codes.
+#include "fakedevice.h"
+#include "linktestsupport.h"
+#include "netnsguard.h"
+#include "socketmanager.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using LinkTest::answerHead;
+using LinkTest::bytes;
+
+Q_DECLARE_METATYPE(Chunk)
+
+class TestLinkFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void requestFrame_data();
+    void requestFrame();
+    void oversizePayloadSendsNothing();
+    void staleBytesAreDiscarded_data();
+    void staleBytesAreDiscarded();
+    void answerCollection_data();
+    void answerCollection();
+    void neverSilentDeviceEndsAtBound();
+    void notConnectedFailsAtOnce();
+    void silentDeviceTimesOut();
+
+private:
+    std::unique_ptr<FakeDevice> mDevice;
+    SocketManager *mLink = SocketManager::getInstance();
+};
+
+void TestLinkFrame::init()
+{
+    mDevice = std::make_unique<FakeDevice>(QStringLiteral("192.168.2.1"), 8000);
+    QVERIFY(mDevice->listen());
+    QVERIFY(LinkTest::connectControl(*mDevice, QStringLiteral("192.168.2.1"), 1));
+}
+
+void TestLinkFrame::cleanup()
+{
+    mDevice.reset();
+}
+
+void TestLinkFrame::requestFrame_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("frame");
+
+    QByteArray longest;
+    for (int i = 0; i < 252; ++i)
+        longest.append(char(i * 7));
+
+    QTest::newRow("empty payload goes out as 00 00")
+        << int(SwitchOnPlayer) << QByteArray() << bytes({0x05, 0x35, 0xA4, 0x01, 0x00, 0x00});
+    QTest::newRow("empty ReadFile")
+        << int(ReadFile) << QByteArray() << bytes({0x05, 0x35, 0xA4, 0x0B, 0x00, 0x00});
+    QTest::newRow("SetUsingPlayList 2") << int(SetUsingPlayList) << bytes({0x00, 0x02})
+                                        << bytes({0x05, 0x35, 0xA4, 0x35, 0x00, 0x02});
+    QTest::newRow("ReadFile video list")
+        << int(ReadFile) << bytes({0x03, 0x00}) << bytes({0x05, 0x35, 0xA4, 0x0B, 0x03, 0x00});
+    QTest::newRow("one-byte payload")
+        << int(AdjustLight) << bytes({0x40}) << bytes({0x04, 0x35, 0xA4, 0x03, 0x40});
+    QTest::newRow("252-byte payload, length FF")
+        << int(SetStaMode) << longest << bytes({0xFF, 0x35, 0xA4, 0x12}) + longest;
+    QTest::newRow("only the low byte of the code travels")
+        << 0x1144 << bytes({0x00, 0x01}) << bytes({0x05, 0x35, 0xA4, 0x44, 0x00, 0x01});
+}
+
+void TestLinkFrame::requestFrame()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, frame);
+    mDevice->setControlResponder(FakeDevice::echoHead("done"));
+
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, payload), 0);
+
+    QCOMPARE(mDevice->received(0), frame);
+    QCOMPARE(mDevice->frames().size(), 1);
+    QCOMPARE(answer, answerHead(frame.at(3)) + "done");
+}
+
+void TestLinkFrame::oversizePayloadSendsNothing()
+{
+    mDevice->setControlResponder(FakeDevice::echoHead());
+    QByteArray answer("cached");
+    QTest::ignoreMessage(QtDebugMsg, "sendInstruction: send data size too large, return");
+    QCOMPARE(mLink->sendInstruction(SetStaMode, answer, QByteArray(253, 'x')), 2);
+    QCOMPARE(answer, QByteArray("cached"));
+
+    // The next exchange's frame must be the first thing the device ever got.
+    QCOMPARE(mLink->sendInstruction(PausePlayer, answer, QByteArray()), 0);
+    QCOMPARE(mDevice->received(0), bytes({0x05, 0x35, 0xA4, 0x06, 0x00, 0x00}));
+}
+
+void TestLinkFrame::staleBytesAreDiscarded_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("stale");
+
+    QTest::newRow("late file answer before a ReadFile")
+        << int(ReadFile) << answerHead(0x0B) + "old";
+    QTest::newRow("late state before GetDeviceState")
+        << int(GetDeviceState) << answerHead(0x0A) + "old state";
+    QTest::newRow("junk before a command") << int(SwitchOffPlayer) << QByteArray("junk\0junk", 9);
+}
+
+void TestLinkFrame::staleBytesAreDiscarded()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, stale);
+    mDevice->setControlResponder(FakeDevice::echoHead("fresh"));
+
+    mDevice->push(stale);
+    // Nothing announces that the bytes reached the client's receive buffer.
+    QTest::qWait(300);
+
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
+    QCOMPARE(answer, answerHead(code) + "fresh");
+}
+
+void TestLinkFrame::answerCollection_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<Chunk>>("chunks");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("dropped");
+
+    const QByteArray state = answerHead(0x0A) + "state";
+    const QByteArray file = answerHead(0x0B);
+
+    QTest::newRow("recognised answer replaces the cached one")
+        << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, false}} << state
+        << 0;
+    QTest::newRow("answer of another code is dropped")
+        << int(GetDeviceState) << QByteArray("cached")
+        << QList<Chunk>{{0, answerHead(0x0C) + "x", false}} << QByteArray("cached") << 1;
+    QTest::newRow("two-byte answer is dropped")
+        << int(GetDeviceState) << QByteArray("cached")
+        << QList<Chunk>{{0, bytes({0x35, 0xA4}), false}} << QByteArray("cached") << 1;
+    QTest::newRow("continuation of a non-file answer is dropped")
+        << int(GetDeviceState) << QByteArray()
+        << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1;
+    QTest::newRow("headerless ReadFile data is appended")
+        << int(ReadFile) << QByteArray("kept:") << QList<Chunk>{{0, "tail", false}}
+        << QByteArray("kept:tail") << 0;
+    QTest::newRow("ReadFile answer of another code is appended")
+        << int(ReadFile) << QByteArray() << QList<Chunk>{{0, answerHead(0x0C) + "x", false}}
+        << answerHead(0x0C) + "x" << 0;
+    QTest::newRow("ReadFile answer in three windows arrives whole")
+        << int(ReadFile) << QByteArray()
+        << QList<Chunk>{{0, file + "one,", false}, {300, "two,", false}, {200, "three", false}}
+        << file + "one,two,three" << 0;
+    QTest::newRow("later ReadFile chunk with header replaces")
+        << int(ReadFile) << QByteArray()
+        << QList<Chunk>{{0, file + "old", false}, {300, file + "new", false}} << file + "new" << 0;
+}
+
+void TestLinkFrame::answerCollection()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, before);
+    QFETCH(QList<Chunk>, chunks);
+    QFETCH(QByteArray, after);
+    QFETCH(int, dropped);
+    mDevice->setControlResponder([chunks](const QByteArray &) { return chunks; });
+
+    for (int i = 0; i < dropped; ++i)
+        QTest::ignoreMessage(QtDebugMsg, "WARNING: wrong protocol of answer, ignore read data");
+    QByteArray answer = before;
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
+    QCOMPARE(answer, after);
+}
+
+void TestLinkFrame::neverSilentDeviceEndsAtBound()
+{
+    // About 12.8 MB/s for five seconds: far more than one answer may hold,
+    // slow enough that a 200 ms window never brings more than a few MB.
+    // Zero filler keeps the debug line of each chunk short.
+    const QByteArray block(64 * 1024, '\0');
+    QList<Chunk> stream{{0, answerHead(0x0B) + block, false}};
+    for (int i = 0; i < 1000; ++i)
+        stream.append({5, block, false});
+    const qint64 streamSize = qint64(block.size()) * 1001;
+    mDevice->setControlResponder([stream](const QByteArray &) { return stream; });
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+
+    QVERIFY(answer.startsWith(answerHead(0x0B) + QByteArray(3, '\0')));
+    QVERIFY2(answer.size() >= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(answer.size())));
+    QVERIFY2(answer.size() < streamSize / 2, qPrintable(QString::number(answer.size())));
+}
+
+void TestLinkFrame::notConnectedFailsAtOnce()
+{
+    // Nothing listens there: the attempt is refused and the socket is down.
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8009), 0);
+
+    QByteArray answer("cached");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 3);
+    QVERIFY2(clock.elapsed() < 4000, "waited for an answer on a socket that is down");
+    QCOMPARE(answer, QByteArray("cached"));
+}
+
+void TestLinkFrame::silentDeviceTimesOut()
+{
+    mDevice->setControlResponder(nullptr);
+    QByteArray answer("cached state");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::ignoreMessage(QtDebugMsg, "Tesk: server answer timeout");
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 3);
+    QVERIFY(clock.elapsed() >= 4900);
+    QCOMPARE(answer, QByteArray("cached state"));
+    QCOMPARE(mDevice->frames(), QList<QByteArray>{bytes({0x05, 0x35, 0xA4, 0x0A, 0x00, 0x00})});
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestLinkFrame)
+#include "tst_linkframe.moc"
