@@ -1,0 +1,329 @@
+#include "configuration.h"
+#include "fakedevice.h"
+#include "instructionnum.h"
+#include "maincontroller.h"
+#include "netnsguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+QByteArray head(quint8 code)
+{
+    QByteArray a("\x35\xA4", 2);
+    a.append(char(code));
+    return a;
+}
+
+quint8 codeOf(const QByteArray &frame)
+{
+    return frame.size() > 3 ? quint8(frame.at(3)) : 0;
+}
+
+QByteArray payloadOf(const QByteArray &frame)
+{
+    return frame.mid(4);
+}
+
+// A 61-byte state record with recognisable values.
+QByteArray stateRecord(quint8 light)
+{
+    QByteArray r(61, '\0');
+    r[0] = '\x35';
+    r[1] = '\xA4';
+    r[2] = '\x0A';
+    r[3] = 1;
+    r[5] = char(light);
+    r[18] = 8;
+    r[19] = 8;
+    r.replace(20, 16, "08:00:0020:00:00");
+    r[36] = 0x01;
+    r[37] = 0x2C;
+    r[44] = 2;
+    r[45] = 7;
+    r[50] = 0;
+    r[54] = 3;
+    return r;
+}
+
+// Answers like a device with one playlist "one.txt" holding a.mp4 and b.mp4.
+QList<Chunk> deviceAnswers(const QByteArray &frame, const QByteArray &multiLists)
+{
+    const quint8 code = codeOf(frame);
+    const QByteArray payload = payloadOf(frame);
+    QByteArray answer = head(code);
+    if (code == GetUsingPlayList && payload == QByteArray("\x03\x00", 2))
+        answer += QByteArray(2, '\0') + "one.txt";
+    else if (code == ReadFile && payload == QByteArray("\x00\x00", 2))
+        answer += QByteArray(4, '\0') + "a.mp4,1M,1,\r\nb.mp4,2M,3,\r\n";
+    else if (code == ReadFile && payload == QByteArray("\x02\x00", 2))
+        answer += QByteArray(4, '\0') + multiLists;
+    else if (code == GetDeviceState)
+        answer = stateRecord(9);
+    return {{0, answer, false}};
+}
+
+// Parses file uploads on the transfer port and acknowledges each file that
+// is not a ".txt" file; records the names.
+struct TransferLog
+{
+    QMutex mutex;
+    QStringList names;
+    QList<QByteArray> contents;
+};
+
+FakeDevice::Handler transferHandler(TransferLog *log)
+{
+    return [log](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        while (s.pending.size() >= 17) {
+            QDataStream ds(s.pending.mid(1, 16));
+            quint64 total = 0, nameLen = 0;
+            ds >> total >> nameLen;
+            if (quint64(s.pending.size()) < 1 + total)
+                break;
+            const QString name = QString::fromUtf8(s.pending.mid(17, int(nameLen)));
+            const QByteArray content = s.pending.mid(17 + int(nameLen), int(total - 16 - nameLen));
+            s.pending.remove(0, int(1 + total));
+            {
+                QMutexLocker lock(&log->mutex);
+                log->names << name;
+                log->contents << content;
+            }
+            if (!name.endsWith(QLatin1String(".txt")))
+                out.append({0, QByteArray(1, '\x01'), false});
+        }
+        return out;
+    };
+}
+
+} // namespace
+
+class TestMainController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectsAndReadsPlaylistInUse();
+    void deviceStateFromCacheUntilRefreshAsked();
+    void emptyPlaylistListFailsAfterThreeReads();
+    void stationModeFailureSendsHotspotOnly();
+    void savePlayListFileSendsLastPathComponent();
+    void savePlayListFileWithEmptyNameSendsNothing();
+    void progressReachesGuiThreadUnchanged();
+    void searchedConnectionSetsDeviceName();
+    void playerCommandFailureOnlySignals();
+
+private:
+    int framesWithCode(quint8 code) const;
+
+    FakeDevice mDevice{QStringLiteral("192.168.2.1"), 8000};
+    FakeDevice mFilePort{QStringLiteral("192.168.2.1"), 8002};
+    QByteArray mMultiLists = "one.txt\ntwo.txt\n";
+    TransferLog mTransfers;
+    MainController *mController = nullptr;
+};
+
+int TestMainController::framesWithCode(quint8 code) const
+{
+    int n = 0;
+    for (const QByteArray &f : mDevice.frames())
+        n += codeOf(f) == code;
+    return n;
+}
+
+void TestMainController::initTestCase()
+{
+    mDevice.setControlResponder(
+        [this](const QByteArray &frame) { return deviceAnswers(frame, mMultiLists); });
+    QVERIFY(mDevice.listen());
+    mFilePort.setHandler(transferHandler(&mTransfers));
+    QVERIFY(mFilePort.listen());
+    mController = MainController::getInstance();
+    QCOMPARE(mController->getConnectedDeviceName(), QString());
+}
+
+void TestMainController::connectsAndReadsPlaylistInUse()
+{
+    QSignalSpy end(mController, &MainController::connectToDeviceEnd);
+    mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
+    QVERIFY(end.wait(10000));
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 0);
+    QVERIFY(mController->isDeviceConnected());
+    // Normal mode sends no password: the first bytes on the wire are a frame.
+    QCOMPARE(mDevice.received(0).left(6), QByteArray("\x05\x35\xA4\x0C\x03\x00", 6));
+
+    QString name;
+    QList<PlayListItem> items;
+    int playing = -5;
+    mController->getUsingPlayList(name, items, playing);
+    QCOMPARE(name, QStringLiteral("one.txt"));
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(1).name, QStringLiteral("b.mp4"));
+    QCOMPARE(items.at(1).cycles, 3);
+    QCOMPARE(mController->getConnectedDeviceName(), QString());
+}
+
+void TestMainController::deviceStateFromCacheUntilRefreshAsked()
+{
+    const int before = framesWithCode(GetDeviceState);
+    DeviceStateInfo *info = mController->getDeviceStateInfo(false);
+    QCOMPARE(framesWithCode(GetDeviceState), before);
+    QCOMPARE(int(info->lightValue), 9);
+    QCOMPARE(info->coreVersion, QStringLiteral("C2.7"));
+    QCOMPARE(info->angle, 300);
+
+    mController->getDeviceStateInfo(true);
+    QVERIFY(mDevice.waitForFrames(mDevice.frames().size(), 100));
+    QCOMPARE(framesWithCode(GetDeviceState), before + 1);
+}
+
+void TestMainController::emptyPlaylistListFailsAfterThreeReads()
+{
+    QStringList names{QStringLiteral("kept")};
+    mController->getMultiList(names);
+    QCOMPARE(names, QStringList({QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+
+    mMultiLists.clear();
+    const int before = mDevice.frames().size();
+    QSignalSpy failed(mController, &MainController::connectFailed);
+    mController->getMultiList(names);
+    QCOMPARE(failed.count(), 1);
+    const auto frames = mDevice.frames().mid(before);
+    QCOMPARE(frames.size(), 3);
+    for (const QByteArray &f : frames)
+        QCOMPARE(f, QByteArray("\x05\x35\xA4\x0B\x02\x00", 6));
+    mMultiLists = "one.txt\ntwo.txt\n";
+}
+
+void TestMainController::stationModeFailureSendsHotspotOnly()
+{
+    const int before = mDevice.frames().size();
+    QSignalSpy failed(mController, &MainController::connectFailed);
+    // A network name too long for the frame makes station mode fail.
+    QCOMPARE(mController->setDeviceSTAMode(QString(300, QLatin1Char('n')), QStringLiteral("pw"),
+                                           EuropeServer),
+             1);
+    QCOMPARE(failed.count(), 1);
+    const auto frames = mDevice.frames().mid(before);
+    QCOMPARE(frames, QList<QByteArray>({QByteArray("\x05\x35\xA4\x43\x00\x02", 6)}));
+
+    // On success the server follows station mode.
+    QCOMPARE(mController->setDeviceSTAMode(QStringLiteral("home"), QStringLiteral("secret12"),
+                                           EuropeServer),
+             0);
+    const auto next = mDevice.frames().mid(before + 1);
+    QCOMPARE(next.size(), 3);
+    QCOMPARE(codeOf(next.at(0)), quint8(SetHotspot));
+    QCOMPARE(codeOf(next.at(1)), quint8(SetStaMode));
+    QCOMPARE(next.at(2), QByteArray("\x05\x35\xA4\x31\x00\x02", 6));
+}
+
+void TestMainController::savePlayListFileSendsLastPathComponent()
+{
+    QList<PlayListItem> items{{2, QStringLiteral("a.mp4"), QStringLiteral("1M")}};
+    mController->savePlayListFile(QStringLiteral("sub/list.txt"), items);
+    QTRY_COMPARE_WITH_TIMEOUT(mTransfers.names.size(), 1, 10000);
+    QMutexLocker lock(&mTransfers.mutex);
+    QCOMPARE(mTransfers.names.at(0), QStringLiteral("list.txt"));
+    QCOMPARE(mTransfers.contents.at(0), QByteArray("a.mp4,1M,2,\r\n"));
+    QVERIFY(QFile::exists(QStringLiteral("list.txt")));
+    QVERIFY(!QDir(QStringLiteral("sub")).exists());
+}
+
+void TestMainController::savePlayListFileWithEmptyNameSendsNothing()
+{
+    QSignalSpy started(mController, &MainController::startSendFiles);
+    mController->savePlayListFile(QString(), {});
+    mController->savePlayListFile(QStringLiteral("dir/"), {});
+    QCOMPARE(started.count(), 0);
+}
+
+void TestMainController::progressReachesGuiThreadUnchanged()
+{
+    QFile firmware(QStringLiteral("HV_orb_2.bin"));
+    QVERIFY(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(20000, 'f'));
+    firmware.close();
+    const QString path = QFileInfo(firmware).absoluteFilePath();
+
+    QList<QThread *> threads;
+    QList<QList<QVariant>> reports;
+    auto c = connect(mController, &MainController::fileSendProgress, this,
+                     [&](QString fileName, int progress, int ret) {
+                         threads << QThread::currentThread();
+                         reports << QList<QVariant>{fileName, progress, ret};
+                     });
+    QStringList files{path};
+    mController->addPlayFile(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().at(1).toInt() == 100, 10000);
+    disconnect(c);
+    QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
+    for (QThread *t : threads)
+        QCOMPARE(t, QThread::currentThread());
+    for (const auto &r : reports.mid(0, reports.size() - 1))
+        QVERIFY(r.at(1).toInt() < 100);
+}
+
+void TestMainController::searchedConnectionSetsDeviceName()
+{
+    // A name no search found does not start a connection: the name stays unset.
+    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")), 2);
+    QCOMPARE(mController->getConnectedDeviceName(), QString());
+
+    QUdpSocket responder;
+    QVERIFY(responder.bind(QHostAddress::AnyIPv4, 1900, QUdpSocket::ShareAddress));
+    QVERIFY(responder.joinMulticastGroup(QHostAddress(QStringLiteral("239.255.255.250"))));
+    connect(&responder, &QUdpSocket::readyRead, &responder, [&responder] {
+        while (responder.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 port = 0;
+            QByteArray buf(int(responder.pendingDatagramSize()), '\0');
+            responder.readDatagram(buf.data(), buf.size(), &from, &port);
+            responder.writeDatagram("SERVER:ORV_63M_X\r\nLOCATION:192.168.2.1\r\n", from, port);
+        }
+    });
+    QSignalSpy found(mController, &MainController::deviceSearchResult);
+    mController->searchDevice();
+    QCOMPARE(found.count(), 1);
+
+    QSignalSpy end(mController, &MainController::connectToDeviceEnd);
+    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")), 0);
+    QCOMPARE(mController->getConnectedDeviceName(), QStringLiteral("ORV_63M_X"));
+    // No remembered password: the device asks for one.
+    QVERIFY(end.wait(10000));
+    QCOMPARE(end.last().at(0).toInt(), 7);
+
+    // Later connections of other kinds keep the name.
+    mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
+    QVERIFY(end.wait(10000));
+    QCOMPARE(end.last().at(0).toInt(), 0);
+    QCOMPARE(mController->getConnectedDeviceName(), QStringLiteral("ORV_63M_X"));
+}
+
+void TestMainController::playerCommandFailureOnlySignals()
+{
+    // A device that has gone away: every command fails at once.
+    mDevice.closeConnections();
+    QTest::qWait(200);
+    QSignalSpy failed(mController, &MainController::connectFailed);
+    QCOMPARE(mController->continuePlayer(), 0);
+    QCOMPARE(mController->getPlayerState(), 3);
+    QCOMPARE(mController->pausePlayer(), 0);
+    QCOMPARE(mController->getPlayerState(), 4);
+    int index = 0;
+    QCOMPARE(mController->playNextPlayItem(index), 0);
+    QCOMPARE(failed.count(), 3);
+    QCOMPARE(mController->setDeviceSwitch(false), 3);
+    QCOMPARE(failed.count(), 4);
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestMainController)
+#include "tst_maincontroller.moc"
