@@ -58,7 +58,7 @@ PlayListManager::PlayListManager(QObject *parent) : QObject(parent)
 QStringList PlayListManager::parseMultiListsData(const QByteArray &data)
 {
     const QString text = textFrom(data, kReadFileTextOffset);
-    qDebug() << "multi lists: " << text;
+    qDebug().noquote().nospace() << "multi lists: " << text;
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -115,8 +115,8 @@ int PlayListManager::parseVideoListData(const QByteArray &data, QList<VideoItem>
 
 void PlayListManager::parseDeviceStateData(const QByteArray &deviceStateData)
 {
-    qDebug() << "PlaylistManager::parseDeviceState deviceStateData size: "
-             << deviceStateData.size();
+    qDebug().nospace() << "PlaylistManager::parseDeviceState deviceStateData size: "
+                       << deviceStateData.size();
     mUsingPlayListIndex = -1;
     if (deviceStateData.size() < 8)
         return;

@@ -74,9 +74,9 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
     const int startLength = byteAt(d, 18);
     const int stopLength = byteAt(d, 19);
     mConfigInfo.clockStartTime = textAt(d, kTimeTextOffset, startLength);
-    qDebug() << "Tesk: clock start time: " << mConfigInfo.clockStartTime;
+    qDebug().noquote().nospace() << "Tesk: clock start time: " << mConfigInfo.clockStartTime;
     mConfigInfo.clockStopTime = textAt(d, kTimeTextOffset + startLength, stopLength);
-    qDebug() << "Tesk: clock stop time: " << mConfigInfo.clockStopTime;
+    qDebug().noquote().nospace() << "Tesk: clock stop time: " << mConfigInfo.clockStopTime;
 
     mConfigInfo.angle = (byteAt(d, 36) << 8) | byteAt(d, 37);
     qDebug("Tesk: device data mConfigInfo.angle: %d    ok: %d", mConfigInfo.angle, 1);
@@ -88,11 +88,11 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
     qDebug("Tesk: device data mConfigInfo.autoStartSwitch: %d", mConfigInfo.autoStartSwitch);
 
     mConfigInfo.baseBoardVersion = versionText('B', d, 42);
-    qDebug() << "Tesk: baseBoardVersion: " << mConfigInfo.baseBoardVersion;
+    qDebug().noquote().nospace() << "Tesk: baseBoardVersion: " << mConfigInfo.baseBoardVersion;
     mConfigInfo.coreVersion = versionText('C', d, 44);
-    qDebug() << "Tesk: coreVersion: " << mConfigInfo.coreVersion;
+    qDebug().noquote().nospace() << "Tesk: coreVersion: " << mConfigInfo.coreVersion;
     mConfigInfo.fpgaVersion = versionText('F', d, 46);
-    qDebug() << "Tesk: fpgaVersion: " << mConfigInfo.fpgaVersion;
+    qDebug().noquote().nospace() << "Tesk: fpgaVersion: " << mConfigInfo.fpgaVersion;
 
     // Older devices send a shorter record; fields it does not carry keep
     // what an earlier, longer record said.
