@@ -27,6 +27,8 @@ DeviceConnection::DeviceConnection(QObject *parent)
 {
     mConnectTimer = new QTimer;
     mConnectTimer->setInterval(kConnectTimeoutMs);
+    // A coarse timer may fire up to 5 % early; the time-out is a promise.
+    mConnectTimer->setTimerType(Qt::PreciseTimer);
 
     DeviceInfo::registerMetaTypes();
 
@@ -49,7 +51,13 @@ int DeviceConnection::startAttempt()
     // earlier attachment may remain; onDeviceConnected drops them all.
     connect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
             &DeviceConnection::onDeviceConnected);
-    return SocketManager::getInstance()->connectToHost(mDeviceIp, kControlPort);
+    // connectToHost runs the event loop before it starts the new connection;
+    // a connection still pending from an earlier attempt may come up in that
+    // pause and must not be taken for this one.
+    mStartingConnection = true;
+    const int ret = SocketManager::getInstance()->connectToHost(mDeviceIp, kControlPort);
+    mStartingConnection = false;
+    return ret;
 }
 
 int DeviceConnection::connectToDeviceInNormalMode(const QString &model)
@@ -96,6 +104,8 @@ int DeviceConnection::connectToDeviceBySearchedResult(QString &name)
 
 void DeviceConnection::onDeviceConnected()
 {
+    if (mStartingConnection)
+        return;
     qDebug() << "DeviceConnection::onDeviceConnected";
     disconnect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
                &DeviceConnection::onDeviceConnected);
@@ -275,8 +285,9 @@ void DeviceConnection::savePasswordToFile(QString name, QString password)
         content += it.value().toUtf8();
         content += '\n';
     }
-    if (file.write(content) != content.size() || !file.commit()) {
-        // QSaveFile leaves the previous file untouched when the commit fails.
+    // commit() alone does not notice a failed final flush (a full disk) and
+    // would rename a cut file over the old one, so flush first.
+    if (file.write(content) != content.size() || !file.flush() || !file.commit()) {
         qDebug() << "password.txt write failed!";
         file.cancelWriting();
     }

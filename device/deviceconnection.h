@@ -69,4 +69,5 @@ private:
     bool mIsConnected = false;
     QTimer *mConnectTimer = nullptr;
     DeviceInfo mDeviceInfo;
+    bool mStartingConnection = false; // inside SocketManager::connectToHost
 };

@@ -21,6 +21,7 @@ private slots:
     void lateConnectionGivesSecondResult();
     void noTimeoutAfterResult_data();
     void noTimeoutAfterResult();
+    void pendingConnectionNotTakenForNextAttempt();
 };
 
 namespace {
@@ -128,6 +129,24 @@ void TestConnectionTimeout::noTimeoutAfterResult()
 
     QTest::qWait(5500); // past the time-out
     QCOMPARE(results(spy), QList<int>{expected});
+}
+
+// A user who starts a second attempt while the first is still connecting:
+// the first connection coming up must not count as the second device.
+void TestConnectionTimeout::pendingConnectionNotTakenForNextAttempt()
+{
+    FakeDevice first("192.168.0.1", 8000);
+    first.setControlResponder(FakeDevice::echoHead());
+    QVERIFY(first.listen());
+
+    DeviceConnection connection;
+    QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
+    connection.connectToDeviceInNetMode("192.168.0.1", "120K");
+    // Nothing listens on the second device's address.
+    QCOMPARE(connection.connectToDeviceInNormalMode("120M"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 6500);
+    QCOMPARE(results(spy), QList<int>{3});
+    QVERIFY(!connection.isDeviceConnected());
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestConnectionTimeout)
