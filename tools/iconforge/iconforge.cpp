@@ -203,7 +203,7 @@ void drawAll()
         p.drawText(QRectF(64, 16, 112, 30), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Orvane"));
         p.setPen(kDim);
-        p.setFont(uiFont(10.5));
+        p.setFont(uiFont(9.5));
         p.drawText(QRectF(65, 45, 112, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("LED display control"));
         p.setPen(QPen(kAccent, 1));
