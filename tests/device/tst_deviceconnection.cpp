@@ -31,6 +31,8 @@ private slots:
     void refusedRememberedThenTyped_data();
     void refusedRememberedThenTyped();
     void nameNotSearchedFailsAtOnce();
+    void refusedAttemptThenConnect_data();
+    void refusedAttemptThenConnect();
 
 private:
     // Puts a searched device into the list as if it had answered a search.
@@ -245,6 +247,41 @@ void TestDeviceConnection::nameNotSearchedFailsAtOnce()
     QCOMPARE(results(spy), (QList<int>{0, 2, 3}));
     QVERIFY(mConnection->isDeviceConnected());
     QCOMPARE(device.connectionCount(), 1);
+}
+
+void TestDeviceConnection::refusedAttemptThenConnect_data()
+{
+    QTest::addColumn<bool>("bySearch");
+
+    QTest::newRow("unknown search name") << true;
+    QTest::newRow("empty typed address") << false;
+}
+
+// A refused attempt stays attached to the connection notice; the next
+// attempt must still end with exactly one result when it connects.
+void TestDeviceConnection::refusedAttemptThenConnect()
+{
+    QFETCH(bool, bySearch);
+
+    FakeDevice device("192.168.2.1", 8000);
+    device.setControlResponder(FakeDevice::echoHead());
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    if (bySearch) {
+        QString name = "nobody";
+        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 2);
+    } else {
+        mConnection->connectToDeviceInNetMode(QString(), "63M");
+    }
+    QCOMPARE(results(spy), QList<int>{2});
+    QCOMPARE(mConnection->deviceWorkingMode(), 2);
+
+    QCOMPARE(mConnection->connectToDeviceInNormalMode("63M"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 4000);
+    QCOMPARE(results(spy), (QList<int>{2, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(device.connectionCount(), 1, 2000);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestDeviceConnection)
