@@ -760,7 +760,7 @@ void TestDeviceSim::firmwareRestart()
     QCOMPARE(record.mid(44, 2).toHex(), QByteArray("0308"));
     // An update is consumed, not kept among the videos.
     QCOMPARE(exchange(again, 0x0B, hex("0300")), fileAnswer("a.mp4;100\nb.mp4;200\nc.mp4;300\n"));
-    QVERIFY(mSim->outputLines().contains(QStringLiteral("restarted, core version C3.8")));
+    QTRY_VERIFY(mSim->outputLines().contains(QStringLiteral("restarted, core version C3.8")));
 }
 
 void TestDeviceSim::ssdpAnswer_data()
