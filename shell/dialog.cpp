@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QMouseEvent>
+#include <QPainter>
 
 Dialog::Dialog(QWidget *parent) : QDialog(parent), ui(new Ui::Dialog)
 {
@@ -118,6 +119,15 @@ void Dialog::mousePressEvent(QMouseEvent *event)
 void Dialog::mouseMoveEvent(QMouseEvent *event)
 {
     move(event->globalPos() - mDragOffset);
+}
+
+void Dialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Frameless and as dark as the page below it: a thin outline keeps it apart.
+    QPainter painter(this);
+    painter.setPen(QColor(84, 89, 120));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void Dialog::on_pushButton_clicked()
