@@ -1,7 +1,118 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts Orvane.
+# Tries Orvane without a display device: installs what is missing, builds,
+# then runs a simulated device and Orvane together in one private network
+# namespace, so that search and connection never leave this machine while
+# the window still opens on your desktop. Stops the device when Orvane exits.
+#
+#   scripts/run.sh [simulator options]     e.g. --mode normal, --fault late
+#                                          (build/bin/orvane-devicesim --help)
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-exec build/bin/orvane "$@"
+BUILD_DIR="${ORVANE_BUILD_DIR:-build}"
+
+if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
+    scripts/install-deps.sh
+    if [ -z "${ORVANE_BUILD_DIR:-}" ]; then
+        scripts/build.sh
+    fi
+    # An X display ":N" is reached through an abstract socket first, and
+    # abstract sockets belong to the network namespace; "unix:N" takes the
+    # socket file in /tmp/.X11-unix, which every namespace can reach.
+    case "${DISPLAY:-}" in
+        :*) DISPLAY="unix${DISPLAY}"; export DISPLAY ;;
+    esac
+    ORVANE_SIM_INSIDE=1 exec tests/netns-run.sh "$0" "$@"
+fi
+
+# Inside the namespace from here on.
+mode=net
+address=""
+name=ORV_57M_4G
+password=""
+prev=""
+for arg in "$@"; do
+    case "$prev" in
+        --mode) mode="$arg" ;;
+        --address) address="$arg" ;;
+        --name) name="$arg" ;;
+        --password) password="$arg" ;;
+    esac
+    case "$arg" in
+        --mode=*) mode="${arg#--mode=}" ;;
+        --address=*) address="${arg#--address=}" ;;
+        --name=*) name="${arg#--name=}" ;;
+        --password=*) password="${arg#--password=}" ;;
+    esac
+    prev="$arg"
+done
+
+# In normal mode the client goes to the chosen model's own hotspot address;
+# 192.168.43.1 is the one of model 57M_4G.
+extra=""
+if [ -z "$address" ]; then
+    if [ "$mode" = "normal" ]; then address=192.168.43.1; else address=192.168.2.1; fi
+    extra="--address $address"
+fi
+
+log="$(mktemp "${TMPDIR:-/tmp}/orvane-sim-log.XXXXXX")"
+# shellcheck disable=SC2086
+"$BUILD_DIR/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
+sim=$!
+tailer=""
+# shellcheck disable=SC2317 # called by the trap
+stop() {
+    if [ -n "$tailer" ]; then kill "$tailer" 2>/dev/null || true; fi
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    rm -f "$log"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+tries=0
+until grep -qx ready "$log"; do
+    if ! kill -0 "$sim" 2>/dev/null || [ "$tries" -ge 100 ]; then
+        echo "The simulated device did not start:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+done
+
+case "$address" in
+    192.168.2.1) models="27R, 44K, 44R, 63K, 63M or 63V" ;;
+    192.168.0.1) models="120K or 120R" ;;
+    192.168.43.1) models="57M, 57M_4G, 86M or 120M" ;;
+    *) models="" ;;
+esac
+
+echo "================================================================"
+echo " Simulated device \"$name\" at $address ($mode mode)"
+if [ "$mode" = "net" ]; then
+    if [ -z "$password" ]; then
+        password="$(sed -n 's/^password: //p' "$log")"
+    fi
+    echo " In Orvane choose net mode and press Search, pick \"$name\","
+    echo " and type the password when asked:  $password"
+    echo " (or enter the address $address by hand and pick any model)."
+else
+    if [ -n "$models" ]; then
+        echo " In Orvane choose normal mode and one of the models $models."
+    else
+        echo " Normal mode reaches only 192.168.2.1, 192.168.0.1 or 192.168.43.1;"
+        echo " restart with one of these as --address."
+    fi
+fi
+echo " Firmware updates: upload any file whose name contains HV_orb."
+echo " The device's log follows, prefixed with [device]."
+echo "================================================================"
+
+# The banner already showed the start-up lines, password included.
+shown=$(wc -l <"$log")
+tail --pid="$sim" -n +"$((shown + 1))" -f "$log" | sed -u 's/^/[device] /' &
+tailer=$!
+
+status=0
+"$BUILD_DIR/bin/orvane" || status=$?
+exit "$status"
