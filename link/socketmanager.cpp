@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <poll.h>
 
 namespace {
 
@@ -58,6 +61,11 @@ void runEventsFor(int ms)
     }
 }
 
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
 bool interruptionRequested()
 {
     return QThread::currentThread()->isInterruptionRequested();
@@ -74,6 +82,35 @@ bool waitAllWritten(QTcpSocket *socket, int ms)
         socket->waitForBytesWritten(int(qMin<qint64>(deadline.remainingTime(), kWaitSliceMs)));
     }
     return true;
+}
+
+// Qt's own wait for a connection gives the attempt up when it times out, so
+// it cannot be cut into slices. The descriptor of an attempt in progress is
+// only reachable through the socket's write notifier; it is polled, and Qt is
+// asked once the outcome is known.
+bool waitConnected(QTcpSocket *socket, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    if (socket->state() == QAbstractSocket::HostLookupState)
+        socket->waitForConnected(remainingMs(deadline)); // a name lookup cannot be sliced
+    while (socket->state() == QAbstractSocket::ConnectingState) {
+        if (deadline.hasExpired() || interruptionRequested())
+            return false;
+        qintptr descriptor = -1;
+        const auto notifiers = socket->findChildren<QSocketNotifier *>();
+        for (const QSocketNotifier *notifier : notifiers) {
+            if (notifier->type() == QSocketNotifier::Write)
+                descriptor = notifier->socket();
+        }
+        if (descriptor < 0) {
+            socket->waitForConnected(remainingMs(deadline));
+            break;
+        }
+        pollfd watch{int(descriptor), POLLOUT, 0};
+        if (::poll(&watch, 1, int(qMin<qint64>(deadline.remainingTime(), kWaitSliceMs))) > 0)
+            socket->waitForConnected(remainingMs(deadline));
+    }
+    return socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool waitReadable(QTcpSocket *socket, int ms)
@@ -97,11 +134,6 @@ void discardPending(QTcpSocket *socket)
     socket->readAll();
     while (socket->waitForReadyRead(0))
         socket->readAll();
-}
-
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
 // Bytes handed to an attempt that never connects would stay queued in the
@@ -337,7 +369,13 @@ int SocketManager::connectToFilePort(const QString &ip, int port)
 int SocketManager::sendFileToHost(QFile &file)
 {
     QTcpSocket *const socket = mTransferTcpSocket;
-    if (!socket || socket->state() == QAbstractSocket::UnconnectedState) {
+    // A connection still being set up is waited for; bytes must not be
+    // queued on an attempt that may fail.
+    if (!socket || !waitConnected(socket, kWriteWaitMs)) {
+        // A given-up attempt is ended here, on its own thread: left running
+        // it would keep a timer that only this thread may stop.
+        if (socket)
+            socket->abort();
         qDebug() << "mTransferTcpSocket has not connected..";
         return 6;
     }
@@ -404,6 +442,7 @@ int SocketManager::sendFileToHost(QFile &file)
 
     if (interrupted) {
         qDebug() << "file transfer interrupted";
+        socket->abort();
         return 6;
     }
     if (!path.endsWith(QLatin1String(".txt")) && waitReadable(socket, kAckWaitMs)) {

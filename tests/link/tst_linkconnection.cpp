@@ -7,14 +7,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 using LinkTest::bytes;
+using LinkTest::StalledListener;
 
 namespace {
 
@@ -31,42 +27,6 @@ FakeDevice::Handler answerAfter(int atLeast, const QByteArray &reply)
         return out;
     };
 }
-
-// A listener whose accept queue is full: further connection attempts get no
-// answer at all and stay in the connecting state.
-class StalledListener
-{
-public:
-    StalledListener()
-    {
-        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
-            ::listen(mListener, 0) != 0 ||
-            ::getsockname(mListener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return;
-        mPort = ntohs(addr.sin_port);
-        mFiller = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(mFiller, reinterpret_cast<sockaddr *>(&addr), len) != 0)
-            mPort = 0;
-    }
-    ~StalledListener()
-    {
-        if (mFiller >= 0)
-            ::close(mFiller);
-        if (mListener >= 0)
-            ::close(mListener);
-    }
-    quint16 port() const { return mPort; }
-
-private:
-    int mListener = -1;
-    int mFiller = -1;
-    quint16 mPort = 0;
-};
 
 } // namespace
 

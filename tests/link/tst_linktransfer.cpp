@@ -1,0 +1,446 @@
+// The file-transfer connection: bytes on the wire, acknowledgement rules,
+// progress reports, failures and stopping at program exit. Transfers run on a
+// worker thread, as in the program.
+#include "fakedevice.h"
+#include "linktestsupport.h"
+#include "netnsguard.h"
+#include "socketmanager.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using LinkTest::bytes;
+using LinkTest::StalledListener;
+using LinkTest::StuckListener;
+
+namespace {
+
+QByteArray bigEndian64(quint64 value)
+{
+    QByteArray out;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xFF));
+    return out;
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i)
+        out[i] = char((i * 7 + i / 251) & 0xFF);
+    return out;
+}
+
+// What one file looks like on the wire.
+QByteArray fileStream(const QByteArray &name, const QByteArray &content)
+{
+    return QByteArray(1, '\x01') + bigEndian64(16 + name.size() + content.size()) +
+           bigEndian64(name.size()) + name + content;
+}
+
+// Device side: consumes complete files and answers each with `ack`.
+FakeDevice::Handler fileAcker(const QByteArray &ack)
+{
+    return [ack](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        while (s.pending.size() >= 17) {
+            quint64 total = 0;
+            for (int i = 1; i <= 8; ++i)
+                total = (total << 8) | quint8(s.pending.at(i));
+            if (quint64(s.pending.size()) < 1 + total)
+                break;
+            s.pending.remove(0, int(1 + total));
+            if (!ack.isEmpty())
+                out.append({0, ack, false});
+        }
+        return out;
+    };
+}
+
+// A device that takes the content slowly (about 16 MB/s), keeps nothing but
+// a count and acknowledges once everything has arrived.
+class SlowSink
+{
+public:
+    SlowSink(const QString &address, quint16 port, qint64 expected)
+    {
+        mThread.start();
+        mServer = new QTcpServer;
+        mServer->moveToThread(&mThread);
+        QMetaObject::invokeMethod(
+            mServer,
+            [this, address, port, expected] {
+                mListening = mServer->listen(QHostAddress(address), port);
+                QObject::connect(mServer, &QTcpServer::newConnection, mServer, [this, expected] {
+                    QTcpSocket *socket = mServer->nextPendingConnection();
+                    socket->setReadBufferSize(64 * 1024);
+                    auto *tick = new QTimer(socket);
+                    QObject::connect(tick, &QTimer::timeout, socket, [this, socket, expected] {
+                        mReceived += socket->read(80 * 1024).size();
+                        if (!mAcked && mReceived >= expected) {
+                            mAcked = true;
+                            socket->write("\x01");
+                        }
+                    });
+                    tick->start(5);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~SlowSink()
+    {
+        QMetaObject::invokeMethod(
+            mServer, [this] { delete mServer; }, Qt::BlockingQueuedConnection);
+        mThread.quit();
+        mThread.wait();
+    }
+    bool listening() const { return mListening; }
+
+private:
+    QThread mThread;
+    QTcpServer *mServer = nullptr;
+    bool mListening = false;
+    bool mAcked = false;
+    qint64 mReceived = 0;
+};
+
+} // namespace
+
+class TestLinkTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void noConnectionBeforeConnect();
+    void emptyAddressRefused();
+    void clipHeaderOnTheWire();
+    void sendFile_data();
+    void sendFile();
+    void filesFollowEachOtherOnOneConnection();
+    void progressIsCappedAndPaced();
+    void connectionDown_data();
+    void connectionDown();
+    void interruptionStopsTransfer_data();
+    void interruptionStopsTransfer();
+
+private:
+    int onWorker(const std::function<int()> &job);
+    QString makeFile(const QString &name, const QByteArray &content);
+    QString makeSparseFile(const QString &name, qint64 size);
+
+    SocketManager *mLink = SocketManager::getInstance();
+    QThread mWorker;
+    QObject *mWorkerContext = nullptr;
+    QTemporaryDir mDir;
+};
+
+void TestLinkTransfer::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    mWorkerContext = new QObject;
+    mWorkerContext->moveToThread(&mWorker);
+    mWorker.start();
+}
+
+void TestLinkTransfer::cleanupTestCase()
+{
+    QMetaObject::invokeMethod(
+        mWorkerContext, [this] { delete mWorkerContext; }, Qt::BlockingQueuedConnection);
+    mWorker.quit();
+    mWorker.wait();
+}
+
+int TestLinkTransfer::onWorker(const std::function<int()> &job)
+{
+    int result = -1;
+    QMetaObject::invokeMethod(
+        mWorkerContext, [&] { result = job(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+QString TestLinkTransfer::makeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = mDir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+QString TestLinkTransfer::makeSparseFile(const QString &name, qint64 size)
+{
+    const QString path = mDir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        return QString();
+    return path;
+}
+
+void TestLinkTransfer::noConnectionBeforeConnect()
+{
+    const QString path = makeFile("early.mp4", "content");
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+    QTest::ignoreMessage(QtDebugMsg, "mTransferTcpSocket has not connected..");
+    QCOMPARE(onWorker([&] {
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             6);
+    QCOMPARE(progress.count(), 0);
+}
+
+void TestLinkTransfer::emptyAddressRefused()
+{
+    QTest::ignoreMessage(QtDebugMsg, "wrong parameter");
+    QCOMPARE(onWorker([&] { return mLink->connectToFilePort(QString(), 8002); }), 2);
+}
+
+void TestLinkTransfer::clipHeaderOnTheWire()
+{
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler(fileAcker("\x01"));
+    const QByteArray content = pattern(10000);
+    const QString path = makeFile("clip.mp4", content);
+
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             0);
+
+    const QByteArray head =
+        bytes({0x01, 0, 0, 0, 0, 0, 0, 0x27, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x08}) + "clip.mp4";
+    QCOMPARE(device.received(0), head + content);
+}
+
+void TestLinkTransfer::sendFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("ack");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("acknowledged") << "clip.mp4" << 10000 << QByteArray("\x01") << 0 << QString();
+    QTest::newRow("acknowledged, more bytes follow")
+        << "clip.mp4" << 10000 << bytes({0x01, 0x00, 0x05}) << 0 << QString();
+    QTest::newRow("answer 00 refuses")
+        << "clip.mp4" << 10000 << bytes({0x00}) << 5 << "after send file, receive response: 0";
+    QTest::newRow("answer FF refuses")
+        << "clip.mp4" << 10000 << bytes({0xFF}) << 5 << "after send file, receive response: -1";
+    QTest::newRow("empty file waits for the answer")
+        << "empty.mp4" << 0 << bytes({0x00}) << 5 << "after send file, receive response: 0";
+    QTest::newRow("empty file acknowledged")
+        << "empty.mp4" << 0 << QByteArray("\x01") << 0 << QString();
+    QTest::newRow("exact multiple of a chunk")
+        << "two.bin" << 8192 << QByteArray("\x01") << 0 << QString();
+    QTest::newRow("non-ASCII name counted in bytes")
+        << QStringLiteral("vid\u00e9o \u00fc\u4e2d.mp4") << 5000 << QByteArray("\x01") << 0
+        << QString();
+    QTest::newRow(".txt does not wait for the answer")
+        << "list.txt" << 300 << bytes({0x00}) << 0 << "after send file receive timeout";
+    QTest::newRow(".TXT waits for the answer")
+        << "LIST.TXT" << 300 << bytes({0x00}) << 5 << "after send file, receive response: 0";
+}
+
+void TestLinkTransfer::sendFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QByteArray, ack);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler(fileAcker(ack));
+    const QByteArray content = pattern(size);
+    const QString path = makeFile(name, content);
+    QVERIFY(!path.isEmpty());
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             result);
+
+    const QByteArray expected = fileStream(name.toUtf8(), content);
+    QVERIFY(device.waitForBytes(expected.size(), 5000));
+    QCOMPARE(device.received(0), expected);
+    if (size == 0)
+        QCOMPARE(progress.count(), 0);
+    for (const auto &args : progress) {
+        QCOMPARE(args.at(0).toString(), path);
+        QVERIFY(args.at(1).toInt() <= 99);
+        QCOMPARE(args.at(2).toInt(), 0);
+    }
+}
+
+void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
+{
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler(fileAcker("\x01"));
+    const QByteArray first = pattern(5000);
+    const QByteArray second = pattern(123);
+    const QString firstPath = makeFile("first.mp4", first);
+    const QString secondPath = makeFile("second.jpg", second);
+
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+                 QFile a(firstPath);
+                 QFile b(secondPath);
+                 return mLink->sendFileToHost(a) * 10 + mLink->sendFileToHost(b);
+             }),
+             0);
+
+    QCOMPARE(device.connectionCount(), 1);
+    QCOMPARE(device.received(0), fileStream("first.mp4", first) + fileStream("second.jpg", second));
+}
+
+void TestLinkTransfer::progressIsCappedAndPaced()
+{
+    const qint64 size = 32 * 1024 * 1024;
+    const QString path = makeSparseFile("long.mp4", size);
+    QVERIFY(!path.isEmpty());
+    SlowSink sink(QStringLiteral("192.168.2.1"), 8002, 1 + 16 + 8 + size);
+    QVERIFY(sink.listening());
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             0);
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(progress.count() >= 2, qPrintable(QString::number(progress.count())));
+    QVERIFY2(progress.count() <= elapsed / 190 + 1,
+             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.count()).arg(elapsed)));
+    int previous = 0;
+    for (const auto &args : progress) {
+        QCOMPARE(args.at(0).toString(), path);
+        QCOMPARE(args.at(2).toInt(), 0);
+        const int value = args.at(1).toInt();
+        QVERIFY2(value >= previous && value <= 99, qPrintable(QString::number(value)));
+        previous = value;
+    }
+}
+
+void TestLinkTransfer::connectionDown_data()
+{
+    QTest::addColumn<quint16>("port");
+
+    // Nothing listens on 8003; the device on 8002 hangs up after the header.
+    QTest::newRow("connection refused") << quint16(8003);
+    QTest::newRow("device drops the connection") << quint16(8002);
+}
+
+void TestLinkTransfer::connectionDown()
+{
+    // Nothing arrived, so it must not pass for a file the device has.
+    QFETCH(quint16, port);
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler([](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        if (s.pending.size() >= 17 && !s.authed) {
+            s.authed = true;
+            out.append({0, QByteArray(), true});
+        }
+        s.pending.clear();
+        return out;
+    });
+    const QString path = makeSparseFile("dropped.mp4", 8 * 1024 * 1024);
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), port);
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             6);
+    for (const auto &args : progress)
+        QVERIFY(args.at(1).toInt() < 100 || args.at(2).toInt() == 1);
+}
+
+void TestLinkTransfer::interruptionStopsTransfer_data()
+{
+    QTest::addColumn<bool>("duringContent");
+    QTest::newRow("while the content is sent") << true;
+    QTest::newRow("while connecting") << false;
+}
+
+void TestLinkTransfer::interruptionStopsTransfer()
+{
+    // Quitting during an upload interrupts the worker thread; the transfer
+    // must give up within moments, not after its 30 or 60 s waits.
+    QFETCH(bool, duringContent);
+    StuckListener stuck("192.168.0.1", 8002); // never takes the content
+    StalledListener stalled;                  // never completes a connection
+    QVERIFY(stuck.ok());
+    QVERIFY(stalled.port() != 0);
+    const QString address =
+        duringContent ? QStringLiteral("192.168.0.1") : QStringLiteral("127.0.0.1");
+    const quint16 port = duringContent ? 8002 : stalled.port();
+    const QString path = makeSparseFile("stuck.mp4", 64 * 1024 * 1024);
+    QList<QVariantList> reports;
+    connect(mLink, &SocketManager::fileSendProgress, this,
+            [&reports](const QString &f, int p, int r) {
+                reports.append({f, p, r});
+            });
+
+    QAtomicInt done = 0;
+    int result = -1;
+    QMetaObject::invokeMethod(mWorkerContext, [&] {
+        mLink->connectToFilePort(address, port);
+        QFile file(path);
+        result = mLink->sendFileToHost(file);
+        done = 1;
+    });
+    QTest::qWait(500); // let the transfer reach its blocking wait
+    QVERIFY(!done.loadAcquire());
+    mWorker.requestInterruption();
+
+    QTRY_VERIFY_WITH_TIMEOUT(done.loadAcquire(), 10000);
+    QCOMPARE(result, 6);
+    QCoreApplication::processEvents();
+    disconnect(mLink, &SocketManager::fileSendProgress, this, nullptr);
+    if (duringContent) {
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last(), (QVariantList{path, 100, 1}));
+    } else {
+        QCOMPARE(reports, QList<QVariantList>());
+    }
+
+    // A new run of the thread starts without the request.
+    mWorker.quit();
+    QVERIFY(mWorker.wait(5000));
+    mWorker.start();
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestLinkTransfer)
+#include "tst_linktransfer.moc"
