@@ -220,8 +220,21 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
         // A directory would announce a size and then send no content.
         int result = 8;
         if (QFileInfo(toSend).isFile()) {
+            // The transfer may count a file whose content did not all go out
+            // as sent (no answer awaited or none came); its own failure
+            // report must still end the file as failed.
+            bool contentLost = false;
+            const QMetaObject::Connection watch = connect(
+                link, &SocketManager::fileSendProgress, this,
+                [&contentLost](const QString &, int progress, int ret) {
+                    if (progress >= 100 && ret != 0)
+                        contentLost = true;
+                },
+                Qt::DirectConnection);
             QFile file(toSend);
-            result = link->sendFileToHost(file) == 0 ? 0 : 8;
+            const int sent = link->sendFileToHost(file);
+            disconnect(watch);
+            result = (sent == 0 && !contentLost) ? 0 : 8;
         }
         emit fileSendProgress(path, 100, result);
     }

@@ -1,0 +1,59 @@
+#include "transferpeer.h"
+
+#include <QtEndian>
+
+namespace TransferPeer {
+
+namespace {
+constexpr int kHeaderSize = 1 + 8 + 8;
+
+quint64 be64(const QByteArray &bytes, int at)
+{
+    return qFromBigEndian<quint64>(reinterpret_cast<const uchar *>(bytes.constData() + at));
+}
+} // namespace
+
+FakeDevice::Handler acking(char ack)
+{
+    return [ack](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        while (s.pending.size() >= kHeaderSize) {
+            const quint64 total = be64(s.pending, 1);
+            const quint64 nameLen = be64(s.pending, 9);
+            if (quint64(s.pending.size()) < 1 + total)
+                break;
+            const QByteArray name = s.pending.mid(kHeaderSize, int(nameLen));
+            s.pending.remove(0, int(1 + total));
+            if (!name.endsWith(".txt"))
+                out.append({0, QByteArray(1, ack), false});
+        }
+        return out;
+    };
+}
+
+QList<Transfer> parse(const QByteArray &stream, bool *wellFormed)
+{
+    QList<Transfer> files;
+    *wellFormed = true;
+    int at = 0;
+    while (at < stream.size()) {
+        if (stream.size() - at < kHeaderSize || stream.at(at) != '\x01') {
+            *wellFormed = false;
+            break;
+        }
+        const quint64 total = be64(stream, at + 1);
+        const quint64 nameLen = be64(stream, at + 9);
+        if (total < 16 + nameLen || quint64(stream.size() - at) < 1 + total) {
+            *wellFormed = false;
+            break;
+        }
+        Transfer t;
+        t.name = stream.mid(at + kHeaderSize, int(nameLen));
+        t.content = stream.mid(at + kHeaderSize + int(nameLen), int(total - 16 - nameLen));
+        files.append(t);
+        at += int(1 + total);
+    }
+    return files;
+}
+
+} // namespace TransferPeer
