@@ -1,0 +1,103 @@
+#include "e2e.h"
+#include "maincontroller.h"
+#include "netnsguard.h"
+#include "simprocess.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The three ways of connecting, against the simulated device.
+class TestE2eConnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Passwords remembered by an earlier run would answer for the user.
+        QFile::remove(QStringLiteral("password.txt"));
+    }
+
+    void normalModeByModel()
+    {
+        SimProcess sim;
+        QVERIFY(
+            sim.start({"--address", "192.168.43.1", "--mode", "normal", "--name", "ORV_57M_4G"}));
+        MainController *c = MainController::getInstance();
+        c->connectToDeviceInNormalMode(QStringLiteral("57M_4G"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QVERIFY(c->isDeviceConnected());
+        QVERIFY(c->is4gDevice());
+
+        QString name;
+        QList<PlayListItem> items;
+        int playing = -1;
+        c->getUsingPlayList(name, items, playing);
+        QVERIFY2(name.endsWith(QLatin1String(".txt")), qPrintable(name));
+        QVERIFY(!items.isEmpty());
+        QVERIFY(sim.output().contains(QLatin1String("GetUsingPlayList selector=3")));
+    }
+
+    void netModeFromSearchRemembersPassword()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "net", "--name", "ORV_63M_A",
+                           "--password", "24681357"}));
+        MainController *c = MainController::getInstance();
+        QSignalSpy found(c, &MainController::deviceSearchResult);
+        c->searchDevice();
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(found.first().first().toString(), QStringLiteral("ORV_63M_A"));
+
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
+        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        QSignalSpy end(c, &MainController::connectToDeviceEnd);
+        QCOMPARE(c->sendPassword(QStringLiteral("13572468")), 4);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(end.first().first().toInt(), 4);
+        QVERIFY(!QFile::exists(QStringLiteral("password.txt")));
+
+        end.clear();
+        QCOMPARE(c->sendPassword(QStringLiteral("24681357")), 0);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(end.first().first().toInt(), 0);
+
+        QFile file(QStringLiteral("password.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("ORV_63M_A,24681357\n"));
+        QCOMPARE(file.permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+        // The next connection to it sends the remembered password by itself.
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QVERIFY(!sim.output().contains(QLatin1String("24681357")));
+    }
+
+    void netModeByTypedAddress()
+    {
+        // A searched device's remembered password also serves its typed address.
+        SimProcess searched;
+        QVERIFY(searched.start({"--address", "192.168.2.1", "--mode", "net", "--name", "ORV_63M_A",
+                                "--password", "24681357"}));
+        MainController *c = MainController::getInstance();
+        c->connectToDeviceInNetMode(QStringLiteral("192.168.2.1"), QStringLiteral("63M"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+
+        // An address no search found needs the password typed.
+        SimProcess other;
+        QVERIFY(other.start({"--address", "192.168.0.1", "--mode", "net", "--name", "ORV_120K_B",
+                             "--password", "87654321"}));
+        c->connectToDeviceInNetMode(QStringLiteral("192.168.0.1"), QStringLiteral("120K"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        QSignalSpy end(c, &MainController::connectToDeviceEnd);
+        QCOMPARE(c->sendPassword(QStringLiteral("87654321")), 0);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(end.first().first().toInt(), 0);
+        QVERIFY(other.output().contains(QLatin1String("password accepted")));
+    }
+};
+
+ORVANE_NETWORK_TEST_MAIN(TestE2eConnect)
+#include "tst_e2e_connect.moc"

@@ -1,0 +1,110 @@
+#include "e2e.h"
+#include "maincontroller.h"
+#include "netnsguard.h"
+#include "simprocess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+// Uploads to the simulated device: a really transcoded video, a firmware
+// update that restarts the device, and a device that refuses files.
+class TestE2eUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transcodedVideoAppearsInVideoList()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K"}));
+        MainController *c = MainController::getInstance();
+        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        const qint64 freeBefore = c->getDeviceStateInfo(true)->sdRemainCapacity;
+
+        const QString source = QFileInfo(QStringLiteral("clip.avi")).absoluteFilePath();
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                   {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=duration=1:size=160x120:rate=10", source}),
+                 0);
+
+        const auto reports = E2e::upload(c, {source});
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.first(), (QList<QVariant>{source, 10, 0}));
+        QCOMPARE(reports.last(), (QList<QVariant>{source, 100, 0}));
+
+        const QString output = QCoreApplication::applicationDirPath() + "/transcode/clip.mp4";
+        QVERIFY(QFile::exists(output));
+        QList<VideoItem> videos;
+        c->getVideoList(videos);
+        bool listed = false;
+        for (const VideoItem &v : videos)
+            listed = listed || (v.name == QLatin1String("clip.mp4") &&
+                                v.size == QString::number(QFileInfo(output).size()));
+        QVERIFY2(listed, "clip.mp4 with its size is not in the device's video list");
+        QCOMPARE(c->getDeviceStateInfo(true)->sdRemainCapacity,
+                 freeBefore - QFileInfo(output).size());
+    }
+
+    void firmwareUpdateRestartsDevice()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
+                           "--restart-seconds", "2"}));
+        MainController *c = MainController::getInstance();
+        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        const QString versionBefore = c->getDeviceStateInfo(true)->coreVersion;
+
+        QFile firmware(QStringLiteral("HV_orb_update.bin"));
+        QVERIFY(firmware.open(QIODevice::WriteOnly));
+        firmware.write(QByteArray(64 * 1024, '\x5A'));
+        firmware.close();
+        const QString path = QFileInfo(firmware).absoluteFilePath();
+        const auto reports = E2e::upload(c, {path});
+        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
+        for (const auto &r : reports)
+            QVERIFY2(r.at(1).toInt() != 10, "a firmware file is never transcoded");
+
+        // Down while it restarts, then back with a newer core.
+        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 3);
+        int ret = -1;
+        for (int attempt = 0; attempt < 5 && ret != 0; ++attempt) {
+            c->connectToDeviceInNormalMode(QStringLiteral("63K"));
+            ret = E2e::waitForConnectEnd(c);
+            if (ret != 0)
+                QTest::qWait(1000);
+        }
+        QCOMPARE(ret, 0);
+        const QString versionAfter = c->getDeviceStateInfo(true)->coreVersion;
+        QVERIFY2(versionAfter > versionBefore,
+                 qPrintable(versionBefore + QStringLiteral(" -> ") + versionAfter));
+    }
+
+    void refusedFileEndsWithEight()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.0.1", "--mode", "normal", "--name", "ORV_120K",
+                           "--fault", "refuse-files"}));
+        MainController *c = MainController::getInstance();
+        c->connectToDeviceInNormalMode(QStringLiteral("120K"));
+        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+
+        QFile file(QStringLiteral("notes.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a video");
+        file.close();
+        const QString path = QFileInfo(file).absoluteFilePath();
+        const auto reports = E2e::upload(c, {path});
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 8}));
+        // The file reached the device, which said no.
+        QTRY_VERIFY(sim.output().contains(QLatin1String("file refused name=notes.bin")));
+    }
+};
+
+ORVANE_NETWORK_TEST_MAIN(TestE2eUpload)
+#include "tst_e2e_upload.moc"
