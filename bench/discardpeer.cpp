@@ -34,6 +34,13 @@ DiscardPeer::~DiscardPeer()
     }
     if (mThread.joinable())
         mThread.join();
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const int fd : mConnections)
+        ::shutdown(fd, SHUT_RDWR);
+    for (std::thread &t : mServers)
+        t.join();
+    for (const int fd : mConnections)
+        ::close(fd);
 }
 
 bool DiscardPeer::start()
@@ -62,8 +69,9 @@ void DiscardPeer::serve()
         const int fd = ::accept(mListenFd, nullptr, nullptr);
         if (fd < 0)
             return;
-        serveConnection(fd);
-        ::close(fd);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mConnections.push_back(fd);
+        mServers.emplace_back([this, fd] { serveConnection(fd); });
     }
 }
 

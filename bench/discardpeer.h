@@ -3,7 +3,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 // A device stand-in for the upload benchmark: accepts connections on
 // 127.0.0.1, reads each file (command byte, two big-endian lengths, name,
@@ -31,4 +33,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<quint64> mDiscarded{0};
     std::thread mThread;
+    std::mutex mMutex; // guards the two lists below
+    std::vector<int> mConnections;
+    std::vector<std::thread> mServers; // one per connection: the link keeps its own open
 };
