@@ -411,7 +411,13 @@ void TestUploadTranscode::sendFilesWithTranscode()
     FileSendWorker worker;
     QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
 
-    QCOMPARE(worker.sendFiles({source}, QStringLiteral("192.168.2.1"), DeviceInfo()), 0);
+    DeviceInfo info;
+    info.reset(QStringLiteral("192.168.2.1"), QStringLiteral("720x720"), QStringLiteral("8M"), 0);
+    QCOMPARE(worker.sendFiles({source}, QStringLiteral("192.168.2.1"), info), 0);
+
+    // The panel size comes from the device record that came with the batch.
+    const QStringList args = recordedArgs();
+    QCOMPARE(args.at(args.indexOf(QStringLiteral("-s")) + 1), QStringLiteral("720x720"));
 
     // Reports relayed from the transfer carry the output's path; all others
     // are checked in order.
