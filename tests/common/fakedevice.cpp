@@ -122,18 +122,30 @@ void FakeDevice::setControlResponder(FrameResponder responder)
 
 void FakeDevice::setControlResponder(FrameResponder responder, const QByteArray &passwordAnswer)
 {
-    const bool wantsPassword = !passwordAnswer.isNull();
-    setHandler([this, responder, passwordAnswer, wantsPassword](Session &s) {
+    PasswordAnswer answer;
+    if (!passwordAnswer.isNull())
+        answer = [passwordAnswer](const Session &) { return passwordAnswer; };
+    setHandler(controlHandler(std::move(responder), std::move(answer)));
+}
+
+FakeDevice::Handler FakeDevice::controlHandler(FrameResponder responder,
+                                               PasswordAnswer passwordAnswer)
+{
+    return [this, responder, passwordAnswer](Session &s) {
         QList<Chunk> out;
-        if (wantsPassword && !s.authed) {
+        if (passwordAnswer && !s.authed) {
             if (s.pending.size() < 8)
                 return out;
             s.password = s.pending.left(8);
             s.pending.remove(0, 8);
             s.authed = true;
             recordPassword(s.password);
-            if (!passwordAnswer.isEmpty())
-                out.append({0, passwordAnswer, false});
+            const QByteArray answer = passwordAnswer(s);
+            if (!answer.isEmpty())
+                out.append({0, answer, false});
+            // A refused connection takes no frames.
+            if (answer != "1")
+                return out;
         }
         while (!s.pending.isEmpty()) {
             const int len = quint8(s.pending.at(0));
@@ -146,7 +158,7 @@ void FakeDevice::setControlResponder(FrameResponder responder, const QByteArray 
                 out += responder(frame);
         }
         return out;
-    });
+    };
 }
 
 FakeDevice::FrameResponder FakeDevice::echoHead(const QByteArray &tail)

@@ -39,6 +39,8 @@ public:
     using Handler = std::function<QList<Chunk>(Session &session)>;
     // Called for each complete control frame (length byte included).
     using FrameResponder = std::function<QList<Chunk>(const QByteArray &frame)>;
+    // Answer to the password of a connection; empty means: stay silent.
+    using PasswordAnswer = std::function<QByteArray(const Session &session)>;
 
     FakeDevice(const QString &address, quint16 port);
     ~FakeDevice();
@@ -51,6 +53,9 @@ public:
     // answer means: stay silent); then frames go to the responder.
     void setControlResponder(FrameResponder responder);
     void setControlResponder(FrameResponder responder, const QByteArray &passwordAnswer);
+    // The same behaviour as a handler, with the password answer chosen per
+    // connection (null passwordAnswer: no password is expected).
+    Handler controlHandler(FrameResponder responder, PasswordAnswer passwordAnswer);
     // Answers every frame with the answer head 35 A4 <code> and the given tail.
     static FrameResponder echoHead(const QByteArray &tail = QByteArray());
 

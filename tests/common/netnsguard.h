@@ -19,7 +19,7 @@ bool isIsolated(QString *why);
     {                                                                                              \
         QString why;                                                                               \
         if (!NetNsGuard::isIsolated(&why)) {                                                       \
-            std::fprintf(stderr, "FAIL! network test outside its namespace: %s\n",               \
+            std::fprintf(stderr, "FAIL! network test outside its namespace: %s\n",                 \
                          qPrintable(why));                                                         \
             return 1;                                                                              \
         }                                                                                          \

@@ -10,35 +10,12 @@ namespace DeviceTestSupport {
 FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device, int silentFrom,
                                  FakeDevice::FrameResponder responder)
 {
-    return [=](FakeDevice::Session &s) {
-        QList<Chunk> out;
-        if (!s.authed) {
-            if (s.pending.size() < 8)
-                return out;
-            s.password = s.pending.left(8);
-            s.pending.remove(0, 8);
-            s.authed = true;
-            device->recordPassword(s.password);
-            if (silentFrom >= 0 && s.index >= silentFrom)
-                return out;
-            if (s.password != accepted) {
-                out.append({0, QByteArray("0"), false});
-                return out;
-            }
-            out.append({0, QByteArray("1"), false});
-        }
-        while (!s.pending.isEmpty()) {
-            const int len = quint8(s.pending.at(0));
-            if (s.pending.size() < len + 1)
-                break;
-            const QByteArray frame = s.pending.left(len + 1);
-            s.pending.remove(0, len + 1);
-            device->recordFrame(frame);
-            if (responder)
-                out += responder(frame);
-        }
-        return out;
-    };
+    return device->controlHandler(std::move(responder),
+                                  [accepted, silentFrom](const FakeDevice::Session &s) {
+                                      if (silentFrom >= 0 && s.index >= silentFrom)
+                                          return QByteArray();
+                                      return QByteArray(s.password == accepted ? "1" : "0");
+                                  });
 }
 
 QString ssdpAnswer(const QString &name, const QString &address)

@@ -1,6 +1,7 @@
 // Decoders of the device's list answers: boundaries, malformed lines and
 // hostile bytes. No sockets.
 #include "playlistmanager.h"
+#include "recordprinters.h"
 
 #include <QtTest>
 
@@ -54,17 +55,6 @@ QByteArray stateAnswer(int size, quint8 switchOn, quint8 playHi, quint8 playLo, 
 }
 
 } // namespace
-
-namespace QTest {
-template <> char *toString(const PlayListItem &it)
-{
-    return toString(QStringLiteral("(%1|%2|%3)").arg(it.name, it.size).arg(it.cycles));
-}
-template <> char *toString(const VideoItem &v)
-{
-    return toString(QStringLiteral("(%1|%2|%3)").arg(v.name, v.size).arg(v.selected));
-}
-} // namespace QTest
 
 class TestPlayListDecoders : public QObject
 {

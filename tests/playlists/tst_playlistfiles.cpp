@@ -1,6 +1,7 @@
 // Playlist files: exact format, failures that must keep the old file, the
 // round trip through the decoder, and the local copy made by a refresh.
 #include "playlistmanager.h"
+#include "recordprinters.h"
 
 #include <QtTest>
 
@@ -90,13 +91,6 @@ private:
 };
 
 } // namespace
-
-namespace QTest {
-template <> char *toString(const PlayListItem &it)
-{
-    return toString(QStringLiteral("(%1|%2|%3)").arg(it.name, it.size).arg(it.cycles));
-}
-} // namespace QTest
 
 class TestPlayListFiles : public QObject
 {

@@ -1,6 +1,8 @@
 #include "dialog.h"
 #include "mydialog.h"
 
+#include "modalhelper.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,19 +27,6 @@ template <typename T> T *child(QWidget *w, const char *name)
 bool shownIn(QWidget *w, QWidget *dialog)
 {
     return w->isVisibleTo(dialog);
-}
-
-// Runs `action` on the modal dialog once exec() has put it up.
-void onModal(std::function<void(QWidget *)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            QTimer::singleShot(20, [action] { onModal(action); });
-            return;
-        }
-        action(modal);
-    });
 }
 
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButton button,

@@ -3,6 +3,8 @@
 
 #include "netnsguard.h"
 
+#include "modalhelper.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -19,18 +21,6 @@ template <typename T> T *child(QWidget *w, const char *name)
     if (!found)
         qFatal("no child %s", name);
     return found;
-}
-
-void onModal(std::function<void(QWidget *)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            QTimer::singleShot(20, [action] { onModal(action); });
-            return;
-        }
-        action(modal);
-    });
 }
 
 struct Checks

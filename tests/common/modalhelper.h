@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Runs `action` on the modal dialog as soon as exec() has put it up, so that
+// a test never hangs on modal UI.
+inline void onModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(20, [action] { onModal(action); });
+            return;
+        }
+        action(modal);
+    });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "playlistitem.h"
+#include "videoitem.h"
+
+#include <QtTest>
+
+// Readable records in QCOMPARE failure messages.
+namespace QTest {
+template <> inline char *toString(const PlayListItem &it)
+{
+    return toString(QStringLiteral("(%1|%2|%3)").arg(it.name, it.size).arg(it.cycles));
+}
+template <> inline char *toString(const VideoItem &v)
+{
+    return toString(QStringLiteral("(%1|%2|%3)").arg(v.name, v.size).arg(v.selected));
+}
+} // namespace QTest
