@@ -159,9 +159,7 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
 
     const QString transcodeDir = appDir + QStringLiteral("/transcode");
     QDir().mkpath(transcodeDir);
-    const QString outputName =
-        (dot < 0 ? newFileName : newFileName.left(dot)) + QStringLiteral(".mp4");
-    const QString outputPath = transcodeDir + QLatin1Char('/') + outputName;
+    const QString outputPath = transcodeDir + QLatin1Char('/') + stem + QStringLiteral(".mp4");
     QFile::remove(outputPath);
 
     const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
