@@ -3,6 +3,7 @@
 #include "instructionnum.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
+#include "transferpeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,40 +69,6 @@ QList<Chunk> deviceAnswers(const QByteArray &frame, const QByteArray &multiLists
     return {{0, answer, false}};
 }
 
-// Parses file uploads on the transfer port and acknowledges each file that
-// is not a ".txt" file; records the names.
-struct TransferLog
-{
-    QMutex mutex;
-    QStringList names;
-    QList<QByteArray> contents;
-};
-
-FakeDevice::Handler transferHandler(TransferLog *log)
-{
-    return [log](FakeDevice::Session &s) {
-        QList<Chunk> out;
-        while (s.pending.size() >= 17) {
-            QDataStream ds(s.pending.mid(1, 16));
-            quint64 total = 0, nameLen = 0;
-            ds >> total >> nameLen;
-            if (quint64(s.pending.size()) < 1 + total)
-                break;
-            const QString name = QString::fromUtf8(s.pending.mid(17, int(nameLen)));
-            const QByteArray content = s.pending.mid(17 + int(nameLen), int(total - 16 - nameLen));
-            s.pending.remove(0, int(1 + total));
-            {
-                QMutexLocker lock(&log->mutex);
-                log->names << name;
-                log->contents << content;
-            }
-            if (!name.endsWith(QLatin1String(".txt")))
-                out.append({0, QByteArray(1, '\x01'), false});
-        }
-        return out;
-    };
-}
-
 } // namespace
 
 class TestMainController : public QObject
@@ -126,7 +93,6 @@ private:
     FakeDevice mDevice{QStringLiteral("192.168.2.1"), 8000};
     FakeDevice mFilePort{QStringLiteral("192.168.2.1"), 8002};
     QByteArray mMultiLists = "one.txt\ntwo.txt\n";
-    TransferLog mTransfers;
     MainController *mController = nullptr;
 };
 
@@ -143,7 +109,7 @@ void TestMainController::initTestCase()
     mDevice.setControlResponder(
         [this](const QByteArray &frame) { return deviceAnswers(frame, mMultiLists); });
     QVERIFY(mDevice.listen());
-    mFilePort.setHandler(transferHandler(&mTransfers));
+    mFilePort.setHandler(TransferPeer::acking('\x01'));
     QVERIFY(mFilePort.listen());
     mController = MainController::getInstance();
     QCOMPARE(mController->getConnectedDeviceName(), QString());
@@ -230,10 +196,13 @@ void TestMainController::savePlayListFileSendsLastPathComponent()
 {
     QList<PlayListItem> items{{2, QStringLiteral("a.mp4"), QStringLiteral("1M")}};
     mController->savePlayListFile(QStringLiteral("sub/list.txt"), items);
-    QTRY_COMPARE_WITH_TIMEOUT(mTransfers.names.size(), 1, 10000);
-    QMutexLocker lock(&mTransfers.mutex);
-    QCOMPARE(mTransfers.names.at(0), QStringLiteral("list.txt"));
-    QCOMPARE(mTransfers.contents.at(0), QByteArray("a.mp4,1M,2,\r\n"));
+    bool wellFormed = false;
+    QList<TransferPeer::Transfer> files;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (files = TransferPeer::parse(mFilePort.received(), &wellFormed), files.size() == 1), 10000);
+    QVERIFY(wellFormed);
+    QCOMPARE(files.at(0).name, QByteArray("list.txt"));
+    QCOMPARE(files.at(0).content, QByteArray("a.mp4,1M,2,\r\n"));
     QVERIFY(QFile::exists(QStringLiteral("list.txt")));
     QVERIFY(!QDir(QStringLiteral("sub")).exists());
 }
