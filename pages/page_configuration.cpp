@@ -5,6 +5,8 @@ Page_Configuration::Page_Configuration(QWidget *parent)
     : QWidget(parent), ui(new Ui::Page_Configuration), mParentWindow(parent)
 {
     ui->setupUi(this);
+    // A plain QWidget subclass paints no style-sheet background by itself.
+    setAttribute(Qt::WA_StyledBackground);
 }
 
 Page_Configuration::~Page_Configuration()

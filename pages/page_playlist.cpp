@@ -5,6 +5,8 @@ Page_PlayList::Page_PlayList(QWidget *parent)
     : QWidget(parent), ui(new Ui::Page_PlayList), mParentWindow(parent)
 {
     ui->setupUi(this);
+    // A plain QWidget subclass paints no style-sheet background by itself.
+    setAttribute(Qt::WA_StyledBackground);
 }
 
 Page_PlayList::~Page_PlayList()

@@ -55,6 +55,10 @@ if [ -z "$address" ]; then
 fi
 
 log="$(mktemp "${TMPDIR:-/tmp}/orvane-sim-log.XXXXXX")"
+# Orvane keeps remembered passwords and playlist copies in its working
+# directory; for a session with the simulated device that is a scratch one.
+workdir="$(mktemp -d "${TMPDIR:-/tmp}/orvane-sim-work.XXXXXX")"
+bin="$(cd "$BUILD_DIR/bin" && pwd)"
 # shellcheck disable=SC2086
 "$BUILD_DIR/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
 sim=$!
@@ -65,6 +69,7 @@ stop() {
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
     rm -f "$log"
+    rm -rf "$workdir"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
@@ -114,5 +119,5 @@ tail --pid="$sim" -n +"$((shown + 1))" -f "$log" | sed -u 's/^/[device] /' &
 tailer=$!
 
 status=0
-"$BUILD_DIR/bin/orvane" || status=$?
+(cd "$workdir" && "$bin/orvane") || status=$?
 exit "$status"

@@ -46,6 +46,11 @@ void Dialog::showInMode(DialogMode mode)
     }
     mMode = mode;
     show();
+    // Typing the password should need no click first.
+    if (mode == PasswordInputMode) {
+        activateWindow();
+        ui->lineEdit->setFocus();
+    }
 }
 
 void Dialog::dialogClose()

@@ -120,6 +120,7 @@ private slots:
         QTest::newRow("cancel") << "btn_cancel" << int(QDialog::Rejected);
         QTest::newRow("close") << "btn_close" << int(QDialog::Rejected);
         QTest::newRow("escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("enter confirms") << "enter" << int(QDialog::Accepted);
     }
 
     void myDialogResult()
@@ -133,10 +134,12 @@ private slots:
             seen = modal == &dialog;
             if (press == QLatin1String("escape"))
                 QTest::keyClick(modal, Qt::Key_Escape);
+            else if (press == QLatin1String("enter"))
+                QTest::keyClick(modal, Qt::Key_Return);
             else
                 QTest::mouseClick(modal->findChild<QPushButton *>(press), Qt::LeftButton);
         });
-        if (press == QLatin1String("btn_ok"))
+        if (press == QLatin1String("btn_ok") || press == QLatin1String("enter"))
             QTest::ignoreMessage(QtDebugMsg, "\"label content: Are you sure?\"");
         QCOMPARE(dialog.exec(), result);
         QVERIFY(seen);
@@ -268,6 +271,16 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "btn_ok"), Qt::LeftButton);
         QCOMPARE(entered.count(), 2);
         QCOMPARE(entered.at(1).at(0).toString(), QString());
+
+        // Enter in the password line confirms, as OK does; the close button
+        // (first in the form) must not take it.
+        dialog.showInMode(PasswordInputMode);
+        QCOMPARE(dialog.focusWidget(), line);
+        QTest::keyClicks(line, QStringLiteral("87654321"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(entered.count(), 3);
+        QCOMPARE(entered.at(2).at(0).toString(), QStringLiteral("87654321"));
     }
 
     void buttonsOnlyHide_data()
