@@ -100,5 +100,5 @@ void MyDialog::on_btn_cancel_clicked()
 void MyDialog::on_btn_ok_clicked()
 {
     accept();
-    qDebug() << "label content: " + ui->label->text();
+    qDebug().noquote() << "label content: " + ui->label->text();
 }

@@ -140,7 +140,7 @@ private slots:
                 QTest::mouseClick(modal->findChild<QPushButton *>(press), Qt::LeftButton);
         });
         if (press == QLatin1String("btn_ok") || press == QLatin1String("enter"))
-            QTest::ignoreMessage(QtDebugMsg, "\"label content: Are you sure?\"");
+            QTest::ignoreMessage(QtDebugMsg, "label content: Are you sure?");
         QCOMPARE(dialog.exec(), result);
         QVERIFY(seen);
     }
