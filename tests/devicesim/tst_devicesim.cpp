@@ -475,8 +475,9 @@ void TestDeviceSim::deviceLogListsInstructions()
     exchange(socket, 0x11, hex("005a"));
     const QByteArray answer = exchange(socket, 0x0B, hex("0400"));
     QCOMPARE(answer.left(3).toHex(), head(0x0B).toHex());
-    QCOMPARE(bigEndian(answer, 3, 4), qint64(answer.size() - 7));
-    const QByteArray text = answer.mid(7);
+    // A client keeps the log answer up to its first zero byte.
+    QCOMPARE(answer.indexOf('\0'), -1);
+    const QByteArray text = answer.mid(3);
     const int light = text.indexOf("AdjustLight level=3\r\n");
     const int angle = text.indexOf("AdjustAngle angle=90\r\n");
     QVERIFY2(light >= 0 && angle > light, text.constData());

@@ -224,10 +224,11 @@ QByteArray InstructionHandler::readFile(const QByteArray &payload)
     case 3:
         log(QStringLiteral("ReadFile selector=3"));
         return fileAnswer(mState.videoListText());
-    case 4: {
+    case 4:
+        // The log is copied from the head on up to the first zero byte, so
+        // it follows the head directly, without the length bytes.
         log(QStringLiteral("ReadFile selector=4"));
-        return fileAnswer(mLog.text());
-    }
+        return head(0x0B) + mLog.text();
     default:
         log(QStringLiteral("ReadFile selector=%1 ignored: unknown selector").arg(selector));
         return fileAnswer({});
