@@ -1,7 +1,8 @@
 #pragma once
 
 // Instruction codes of the control protocol; only the low byte goes on the wire.
-enum InstructionNum : int {
+enum InstructionNum : int
+{
     SwitchOnPlayer = 0x01,
     SwitchOffPlayer = 0x02,
     AdjustLight = 0x03,

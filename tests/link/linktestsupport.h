@@ -4,7 +4,9 @@
 #include "socketmanager.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -107,6 +109,55 @@ public:
 private:
     int mFd = -1;
     bool mOk = false;
+};
+
+// Collects every debug line, from any thread, while alive; other messages
+// still reach the test framework.
+class DebugLines
+{
+public:
+    DebugLines()
+    {
+        QMutexLocker lock(&mutex());
+        lines().clear();
+        previous() = qInstallMessageHandler(&DebugLines::capture);
+    }
+    ~DebugLines() { qInstallMessageHandler(previous()); }
+    DebugLines(const DebugLines &) = delete;
+    DebugLines &operator=(const DebugLines &) = delete;
+
+    QStringList taken() const
+    {
+        QMutexLocker lock(&mutex());
+        return lines();
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        if (type == QtDebugMsg) {
+            QMutexLocker lock(&mutex());
+            lines().append(msg);
+            return;
+        }
+        if (previous())
+            previous()(type, context, msg);
+    }
 };
 
 } // namespace LinkTest

@@ -31,6 +31,8 @@ private slots:
     void staleBytesAreDiscarded();
     void answerCollection_data();
     void answerCollection();
+    void debugLines_data();
+    void debugLines();
     void neverSilentDeviceEndsAtBound();
     void notConnectedFailsAtOnce();
     void silentDeviceTimesOut();
@@ -185,6 +187,60 @@ void TestLinkFrame::answerCollection()
     QByteArray answer = before;
     QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
     QCOMPARE(answer, after);
+}
+
+void TestLinkFrame::debugLines_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QList<Chunk>>("chunks");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty payload, text from the eighth byte to a zero byte")
+        << int(GetDeviceState) << QByteArray()
+        << QList<Chunk>{{0, answerHead(0x0A) + QByteArray("0123state\0junk", 14), false}}
+        << QStringList{"Tesk: SocketManager::sendInstruction 10",
+                       "sendInstruction: send data is empty", "socket send data size: 6",
+                       "Tesk: read ready, bytesAvailable: 17",
+                       "Tesk: data.size : 17 read data: state"};
+    QTest::newRow("answer of another code")
+        << int(PausePlayer) << bytes({0x00, 0x01})
+        << QList<Chunk>{{0, answerHead(0x07) + "abcdXYZ", false}}
+        << QStringList{"Tesk: SocketManager::sendInstruction 6", "socket send data size: 6",
+                       "Tesk: read ready, bytesAvailable: 10",
+                       "Tesk: data.size : 10 read data: XYZ",
+                       "WARNING: wrong protocol of answer, ignore read data"};
+    QTest::newRow("file answer in two windows")
+        << int(ReadFile) << bytes({0x03, 0x00})
+        << QList<Chunk>{{0, answerHead(0x0B) + "0123one", false}, {300, "4567890two", false}}
+        << QStringList{"Tesk: SocketManager::sendInstruction 11", "socket send data size: 6",
+                       "Tesk: read ready, bytesAvailable: 10",
+                       "Tesk: data.size : 10 read data: one",
+                       "Tesk: data.size : 10 read data: two"};
+    QTest::newRow("payload too long")
+        << int(SetStaMode) << QByteArray(253, 'k') << QList<Chunk>{}
+        << QStringList{"Tesk: SocketManager::sendInstruction 18",
+                       "sendInstruction: send data size too large, return"};
+}
+
+// The exchange's log lines are read by people diagnosing a device; their
+// texts and order are fixed.
+void TestLinkFrame::debugLines()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, payload);
+    QFETCH(QList<Chunk>, chunks);
+    QFETCH(QStringList, lines);
+    mDevice->setControlResponder([chunks](const QByteArray &) { return chunks; });
+
+    QStringList logged;
+    {
+        LinkTest::DebugLines capture;
+        QByteArray answer;
+        mLink->sendInstruction(InstructionNum(code), answer, payload);
+        logged = capture.taken();
+    }
+    QCOMPARE(logged, lines);
 }
 
 void TestLinkFrame::neverSilentDeviceEndsAtBound()

@@ -131,6 +131,8 @@ private slots:
     void sendFile_data();
     void sendFile();
     void filesFollowEachOtherOnOneConnection();
+    void debugLines_data();
+    void debugLines();
     void progressIsCappedAndPaced();
     void connectionDown_data();
     void connectionDown();
@@ -316,6 +318,74 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
 
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), fileStream("first.mp4", first) + fileStream("second.jpg", second));
+}
+
+void TestLinkTransfer::debugLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("ack");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList clipHead{"Tesk: SocketManager::connectToFilePort",
+                               " totallen: 10024",
+                               "buffer1[0] = 0",
+                               "buffer1[1] = 0",
+                               "buffer1[2] = 0",
+                               "buffer1[3] = 0",
+                               "buffer1[4] = 0",
+                               "buffer1[5] = 0",
+                               "buffer1[6] = 39",
+                               "buffer1[7] = 40",
+                               "file senddata size: 24",
+                               "send file command success!!",
+                               "written over!!!"};
+    QTest::newRow("acknowledged") << "clip.mp4" << 10000 << QByteArray("\x01") << clipHead;
+    QTest::newRow("refused") << "clip.mp4" << 10000 << bytes({0xFE})
+                             << clipHead + QStringList{"after send file, receive response: -2"};
+    // 16 + 5 + 200 = 221: the last length byte shows as a signed number.
+    QTest::newRow("length byte above 127, .txt not awaited")
+        << "a.txt" << 200 << QByteArray("\x01")
+        << QStringList{"Tesk: SocketManager::connectToFilePort",
+                       " totallen: 221",
+                       "buffer1[0] = 0",
+                       "buffer1[1] = 0",
+                       "buffer1[2] = 0",
+                       "buffer1[3] = 0",
+                       "buffer1[4] = 0",
+                       "buffer1[5] = 0",
+                       "buffer1[6] = 0",
+                       "buffer1[7] = -35",
+                       "file senddata size: 21",
+                       "send file command success!!",
+                       "written over!!!",
+                       "after send file receive timeout"};
+}
+
+void TestLinkTransfer::debugLines()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QByteArray, ack);
+    QFETCH(QStringList, lines);
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler(fileAcker(ack));
+    const QString path = makeFile(name, pattern(size));
+    QVERIFY(!path.isEmpty());
+
+    QStringList logged;
+    {
+        LinkTest::DebugLines capture;
+        onWorker([&] {
+            mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+            QFile file(path);
+            return mLink->sendFileToHost(file);
+        });
+        logged = capture.taken();
+    }
+    QCOMPARE(logged, lines);
 }
 
 void TestLinkTransfer::progressIsCappedAndPaced()
