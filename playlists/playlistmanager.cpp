@@ -197,7 +197,6 @@ int PlayListManager::getPlayingItemIndex(int &index)
     } else if (value.size() == 2) {
         index = qint16((quint8(value.at(0)) << 8) | quint8(value.at(1)));
     } else {
-        qDebug() << "socket response error, return";
         return 5;
     }
     return 0;

@@ -34,6 +34,11 @@ int playingIndexOf(PlayListManager &m)
     return playing;
 }
 
+// Debug lines written during one call; the scripted device's thread may log
+// too.
+QMutex sLoggedMutex;
+QStringList sLogged;
+
 int listIndexOf(PlayListManager &m)
 {
     signed char index = 0;
@@ -321,15 +326,18 @@ void TestPlayListCommands::playingIndexAnswer_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("index");
+    // Whether the "no usable answer" line is logged: only for a missing or
+    // head-only answer, not for one of the wrong length.
+    QTest::addColumn<bool>("logged");
 
-    QTest::newRow("one byte") << hex("35A40C 05") << 0 << 5;
-    QTest::newRow("one byte, signed") << hex("35A40C FF") << 0 << -1;
-    QTest::newRow("two bytes") << hex("35A40C 00C8") << 0 << 200;
-    QTest::newRow("two bytes, big-endian") << hex("35A40C 012C") << 0 << 300;
-    QTest::newRow("two bytes, signed") << hex("35A40C FFFF") << 0 << -1;
-    QTest::newRow("three bytes") << hex("35A40C 00C801") << 5 << 42;
-    QTest::newRow("head only") << hex("35A40C") << 5 << 42;
-    QTest::newRow("answer to another code") << hex("35A40B 05") << 5 << 42;
+    QTest::newRow("one byte") << hex("35A40C 05") << 0 << 5 << false;
+    QTest::newRow("one byte, signed") << hex("35A40C FF") << 0 << -1 << false;
+    QTest::newRow("two bytes") << hex("35A40C 00C8") << 0 << 200 << false;
+    QTest::newRow("two bytes, big-endian") << hex("35A40C 012C") << 0 << 300 << false;
+    QTest::newRow("two bytes, signed") << hex("35A40C FFFF") << 0 << -1 << false;
+    QTest::newRow("three bytes") << hex("35A40C 00C801") << 5 << 42 << false;
+    QTest::newRow("head only") << hex("35A40C") << 5 << 42 << true;
+    QTest::newRow("answer to another code") << hex("35A40B 05") << 5 << 42 << true;
 }
 
 void TestPlayListCommands::playingIndexAnswer()
@@ -337,11 +345,22 @@ void TestPlayListCommands::playingIndexAnswer()
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(int, index);
+    QFETCH(bool, logged);
 
     answer(0x0C, reply);
     PlayListManager m;
     int got = 42;
-    QCOMPARE(m.getPlayingItemIndex(got), result);
+    sLogged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            QMutexLocker lock(&sLoggedMutex);
+            sLogged.append(text);
+        });
+    const int ret = m.getPlayingItemIndex(got);
+    qInstallMessageHandler(previous);
+    QCOMPARE(ret, result);
+    QMutexLocker lock(&sLoggedMutex);
+    QCOMPARE(sLogged.count(QStringLiteral("socket response error, return")), logged ? 1 : 0);
     QCOMPARE(got, index);
     QCOMPARE(playingIndexOf(m), 0); // only the play commands set it
 }
