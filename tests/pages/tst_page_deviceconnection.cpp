@@ -146,6 +146,36 @@ private slots:
         QCOMPARE(lcd->digitCount(), 2);
     }
 
+    // Sizes the page's layout depends on: the manual-entry panel may shrink
+    // to 250 wide, the fixed panels and buttons may not change at all.
+    void formSizes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        const int any = QWIDGETSIZE_MAX;
+        QTest::newRow("mode selection") << "widget_2" << QSize(400, 300) << QSize(400, 300);
+        QTest::newRow("normal mode") << "widget_3" << QSize(300, 300) << QSize(300, 300);
+        QTest::newRow("net mode") << "widget_5" << QSize(400, 300) << QSize(400, any);
+        QTest::newRow("manual entry") << "widget_7" << QSize(250, 300) << QSize(300, 400);
+        QTest::newRow("back") << "btn_conBack" << QSize(80, 28) << QSize(80, 28);
+        QTest::newRow("search") << "btn_search" << QSize(80, 28) << QSize(80, 28);
+        QTest::newRow("address") << "lineEdit_Ip" << QSize(0, 40) << QSize(any, 50);
+        QTest::newRow("manual model") << "comboBox_deviceType" << QSize(0, 40) << QSize(any, 50);
+    }
+
+    void formSizes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        Page_DeviceConnection page;
+        auto *widget = page.findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->minimumSize(), minimum);
+        QCOMPARE(widget->maximumSize(), maximum);
+    }
+
     void navigation_data()
     {
         QTest::addColumn<QStringList>("clicks");
