@@ -87,6 +87,7 @@ void TestConnectionTimeout::lateConnectionGivesSecondResult()
     clock.start();
     QCOMPARE(connection.connectToDeviceInNormalMode("63V"), 0);
 
+    QTest::ignoreMessage(QtDebugMsg, "connect to device timeout");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 6500);
     const qint64 timedOutAt = clock.elapsed();
     QVERIFY2(timedOutAt >= 4900 && timedOutAt < 6000, qPrintable(QString::number(timedOutAt)));

@@ -33,6 +33,8 @@ private slots:
     void nameNotSearchedFailsAtOnce();
     void refusedAttemptThenConnect_data();
     void refusedAttemptThenConnect();
+    void debugLines_data();
+    void debugLines();
 
 private:
     // Puts a searched device into the list as if it had answered a search.
@@ -282,6 +284,65 @@ void TestDeviceConnection::refusedAttemptThenConnect()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 4000);
     QCOMPARE(results(spy), (QList<int>{2, 0}));
     QTRY_COMPARE_WITH_TIMEOUT(device.connectionCount(), 1, 2000);
+}
+
+void TestDeviceConnection::debugLines_data()
+{
+    QTest::addColumn<int>("way"); // 0 normal mode, 1 typed address, 2 searched device
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("normal mode") << 0
+                                 << QStringList{"Tesk: SocketManager::connectToHost",
+                                                "ip: \"192.168.0.1\" port: 8000",
+                                                "Tesk: SocketManager::onHostConnected",
+                                                "DeviceConnection::onDeviceConnected"};
+    QTest::newRow("typed address")
+        << 1
+        << QStringList{"Tesk: ip: 192.168.0.1 device version: 120R",
+                       "Tesk: SocketManager::connectToHost", "ip: \"192.168.0.1\" port: 8000",
+                       "Tesk: SocketManager::onHostConnected",
+                       "DeviceConnection::onDeviceConnected"};
+    QTest::newRow("searched device, remembered password")
+        << 2
+        << QStringList{"mPasswordMap.contains(deviceItem.name)",
+                       "Tesk: SocketManager::connectToHost",
+                       "ip: \"192.168.0.1\" port: 8000",
+                       "Tesk: SocketManager::onHostConnected",
+                       "DeviceConnection::onDeviceConnected",
+                       "send password",
+                       "Tesk: auth is OK!"};
+}
+
+// Lines of one attempt, in order; none carries the password.
+void TestDeviceConnection::debugLines()
+{
+    QFETCH(int, way);
+    QFETCH(QStringList, lines);
+
+    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234\n"));
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("abcd1234", &device));
+    QVERIFY(device.listen());
+    mConnection = std::make_unique<DeviceConnection>();
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+
+    QStringList logged;
+    {
+        DebugCapture capture;
+        if (way == 0) {
+            QCOMPARE(mConnection->connectToDeviceInNormalMode("120K"), 0);
+        } else if (way == 1) {
+            mConnection->connectToDeviceInNetMode("192.168.0.1", "120R");
+        } else {
+            announce("ORV_120K_A", "192.168.0.1");
+            QString name = "ORV_120K_A";
+            QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+        logged = capture.lines();
+    }
+    QCOMPARE(results(spy), QList<int>{way == 1 ? 7 : 0});
+    QCOMPARE(logged, lines);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestDeviceConnection)

@@ -25,6 +25,7 @@ private slots:
     void dataRequests();
     void logFile_data();
     void logFile();
+    void logFileCannotBeOpened();
 
 private:
     // Connects in normal mode to a device that answers with `responder`.
@@ -130,6 +131,17 @@ void TestDeviceData::logFile()
     mConnection->test_getLogFile();
     QCOMPARE(mDevice->frames(), QList<QByteArray>{QByteArray("\x05\x35\xA4\x0B\x04\x00", 6)});
     QCOMPARE(readFile("log.txt"), expected);
+}
+
+void TestDeviceData::logFileCannotBeOpened()
+{
+    QVERIFY(QDir().mkdir("log.txt"));
+    QVERIFY(connectTo(FakeDevice::echoHead("log")));
+
+    QTest::ignoreMessage(QtDebugMsg, "logFile open failed!!!!!");
+    mConnection->test_getLogFile();
+    QCOMPARE(mDevice->frames(), QList<QByteArray>{QByteArray("\x05\x35\xA4\x0B\x04\x00", 6)});
+    QVERIFY(QFileInfo("log.txt").isDir());
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestDeviceData)

@@ -107,6 +107,8 @@ void TestPasswordFile::load()
 
     if (!content.isNull())
         QVERIFY(writeFile("password.txt", content));
+    else
+        QTest::ignoreMessage(QtDebugMsg, "password open failed for reading");
     DeviceConnection connection;
     QCOMPARE(rememberedFor(connection, name), password);
     // Loading never changes the file.
@@ -188,6 +190,10 @@ void TestPasswordFile::failedRewriteKeepsOldFile()
     else
         QVERIFY(writeFile("password.txt", old));
 
+    if (targetIsDirectory) {
+        QTest::ignoreMessage(QtDebugMsg, "password open failed for reading");
+        QTest::ignoreMessage(QtDebugMsg, "password.txt open failed!");
+    }
     DeviceConnection connection;
 
     rlimit oldLimit{};
