@@ -131,7 +131,7 @@ private slots:
                               Qt::LeftButton);
         });
         QTest::ignoreMessage(QtDebugMsg,
-                             "\"label content: Connect failed, please check the network!\"");
+                             "label content: Connect failed, please check the network!");
         QTest::mouseClick(pressed, Qt::LeftButton);
 
         QCOMPARE(notices, 1);
