@@ -158,6 +158,12 @@ void TestLinkFrame::answerCollection_data()
     QTest::newRow("continuation of a non-file answer is dropped")
         << int(GetDeviceState) << QByteArray()
         << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1;
+    QTest::newRow("answer kept when the device hangs up after it")
+        << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, true}} << state
+        << 0;
+    QTest::newRow("file answer kept when the device hangs up after its tail")
+        << int(ReadFile) << QByteArray()
+        << QList<Chunk>{{0, file + "one,", false}, {300, "two", true}} << file + "one,two" << 0;
     QTest::newRow("headerless ReadFile data is appended")
         << int(ReadFile) << QByteArray("kept:") << QList<Chunk>{{0, "tail", false}}
         << QByteArray("kept:tail") << 0;
