@@ -245,8 +245,8 @@ void TestDeviceInfo::resetKeepsSsidAndFlag()
 {
     DeviceInfo info;
     info.setDeviceInfoBySsid("ABC_57M_4G");
-    info.reset("10.1.2.3", "100x100", "2M", 100);
-    QCOMPARE(info.ipAddress(), QStringLiteral("10.1.2.3"));
+    info.reset("127.0.0.2", "100x100", "2M", 100);
+    QCOMPARE(info.ipAddress(), QStringLiteral("127.0.0.2"));
     QCOMPARE(info.resolustion(), QStringLiteral("100x100"));
     QCOMPARE(info.bitRate(), QStringLiteral("2M"));
     QCOMPARE(info.diameter(), 100);
