@@ -381,6 +381,14 @@ int SocketManager::sendFileToHost(QFile &file)
     }
 
     const QString path = file.fileName();
+    // A header promises the content; one that cannot be read must not be
+    // announced, or the device would take the next file's bytes for it.
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "file sended error";
+        emit fileSendProgress(path, 100, 1);
+        qDebug() << "written over!!!";
+        return 6;
+    }
     const QByteArray name = QFileInfo(path).fileName().toUtf8();
     const qint64 size = file.size();
     const quint64 total = 16 + quint64(name.size()) + quint64(size);
@@ -402,7 +410,7 @@ int SocketManager::sendFileToHost(QFile &file)
 
     qint64 sent = 0;
     bool interrupted = false;
-    if (file.open(QIODevice::ReadOnly)) {
+    {
         int failures = 0;
         QElapsedTimer progressClock;
         progressClock.start();

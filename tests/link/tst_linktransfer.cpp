@@ -131,6 +131,7 @@ private slots:
     void sendFile_data();
     void sendFile();
     void filesFollowEachOtherOnOneConnection();
+    void unreadableFileIsNotAnnounced();
     void debugLines_data();
     void debugLines();
     void progressIsCappedAndPaced();
@@ -318,6 +319,38 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
 
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), fileStream("first.mp4", first) + fileStream("second.jpg", second));
+}
+
+// Regression: a header for content that could not be read made the device
+// take the next file's bytes for it.
+void TestLinkTransfer::unreadableFileIsNotAnnounced()
+{
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler(fileAcker("\x01"));
+    QTemporaryDir dir;
+    const QString unreadable = dir.filePath(QStringLiteral("folder.mp4"));
+    QVERIFY(QDir().mkpath(unreadable));
+    const QByteArray content = pattern(700);
+    const QString readable = makeFile("after.mp4", content);
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    int first = -1;
+    int second = -1;
+    onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+        QFile a(unreadable);
+        QFile b(readable);
+        first = mLink->sendFileToHost(a);
+        second = mLink->sendFileToHost(b);
+        return 0;
+    });
+
+    QCOMPARE(first, 6);
+    QCOMPARE(second, 0);
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, 1}));
+    QCOMPARE(device.received(0), fileStream("after.mp4", content));
 }
 
 void TestLinkTransfer::debugLines_data()
