@@ -2,6 +2,8 @@
 
 #include "maincontroller.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -13,6 +15,23 @@ int waitForConnectEnd(MainController *controller, int timeoutMs)
     if (!end.wait(timeoutMs))
         return -1;
     return end.first().first().toInt();
+}
+
+int connectInNormalMode(MainController *controller, const QString &model)
+{
+    QSignalSpy end(controller, &MainController::connectToDeviceEnd);
+    controller->connectToDeviceInNormalMode(model);
+    if (!end.wait(20000))
+        return -1;
+    return end.first().first().toInt();
+}
+
+QString writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return QFileInfo(file).absoluteFilePath();
 }
 
 QList<QList<QVariant>> upload(MainController *controller, const QStringList &files, int timeoutMs)

@@ -25,8 +25,7 @@ private slots:
         QVERIFY(
             sim.start({"--address", "192.168.43.1", "--mode", "normal", "--name", "ORV_57M_4G"}));
         MainController *c = MainController::getInstance();
-        c->connectToDeviceInNormalMode(QStringLiteral("57M_4G"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("57M_4G")), 0);
         QVERIFY(c->isDeviceConnected());
         QVERIFY(c->is4gDevice());
 

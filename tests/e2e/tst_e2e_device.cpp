@@ -17,8 +17,7 @@ private slots:
     {
         QVERIFY(mSim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63M"}));
         mController = MainController::getInstance();
-        mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
-        QCOMPARE(E2e::waitForConnectEnd(mController), 0);
+        QCOMPARE(E2e::connectInNormalMode(mController, QStringLiteral("63M")), 0);
         mFailed = new QSignalSpy(mController, &MainController::connectFailed);
     }
 

@@ -20,8 +20,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K"}));
         MainController *c = MainController::getInstance();
-        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
         const qint64 freeBefore = c->getDeviceStateInfo(true)->sdRemainCapacity;
 
         const QString source = QFileInfo(QStringLiteral("clip.avi")).absoluteFilePath();
@@ -54,27 +53,22 @@ private slots:
         QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
                            "--restart-seconds", "2"}));
         MainController *c = MainController::getInstance();
-        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
         const QString versionBefore = c->getDeviceStateInfo(true)->coreVersion;
 
-        QFile firmware(QStringLiteral("HV_orb_update.bin"));
-        QVERIFY(firmware.open(QIODevice::WriteOnly));
-        firmware.write(QByteArray(64 * 1024, '\x5A'));
-        firmware.close();
-        const QString path = QFileInfo(firmware).absoluteFilePath();
+        const QString path =
+            E2e::writeFile(QStringLiteral("HV_orb_update.bin"), QByteArray(64 * 1024, '\x5A'));
+        QVERIFY(!path.isEmpty());
         const auto reports = E2e::upload(c, {path});
         QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
         for (const auto &r : reports)
             QVERIFY2(r.at(1).toInt() != 10, "a firmware file is never transcoded");
 
         // Down while it restarts, then back with a newer core.
-        c->connectToDeviceInNormalMode(QStringLiteral("63K"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 3);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 3);
         int ret = -1;
         for (int attempt = 0; attempt < 5 && ret != 0; ++attempt) {
-            c->connectToDeviceInNormalMode(QStringLiteral("63K"));
-            ret = E2e::waitForConnectEnd(c);
+            ret = E2e::connectInNormalMode(c, QStringLiteral("63K"));
             if (ret != 0)
                 QTest::qWait(1000);
         }
@@ -90,14 +84,10 @@ private slots:
         QVERIFY(sim.start({"--address", "192.168.0.1", "--mode", "normal", "--name", "ORV_120K",
                            "--fault", "refuse-files"}));
         MainController *c = MainController::getInstance();
-        c->connectToDeviceInNormalMode(QStringLiteral("120K"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("120K")), 0);
 
-        QFile file(QStringLiteral("notes.bin"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a video");
-        file.close();
-        const QString path = QFileInfo(file).absoluteFilePath();
+        const QString path = E2e::writeFile(QStringLiteral("notes.bin"), "not a video");
+        QVERIFY(!path.isEmpty());
         const auto reports = E2e::upload(c, {path});
         QVERIFY(!reports.isEmpty());
         QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 8}));

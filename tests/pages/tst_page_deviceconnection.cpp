@@ -7,6 +7,7 @@
 #include "fakedevice.h"
 #include "netnsguard.h"
 #include "ssdpresponder.h"
+#include "widgettest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,14 +21,6 @@
 namespace {
 
 const QString kModels = QStringLiteral("27R,44K,44R,57M,57M_4G,63K,63M,63V,86M,120K,120R,120M");
-
-template <typename T> T *child(QObject *o, const char *name)
-{
-    T *found = o->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QStringList itemsOf(QComboBox *box)
 {

@@ -1,7 +1,7 @@
 // Decoders of the device's list answers: boundaries, malformed lines and
 // hostile bytes. No sockets.
 #include "playlistmanager.h"
-#include "recordprinters.h"
+#include "playlistrecords.h"
 
 #include <QtTest>
 
@@ -15,23 +15,6 @@ QByteArray readFileAnswer(const QByteArray &text)
 QByteArray nameAnswer(const QByteArray &text)
 {
     return QByteArray("\x35\xA4\x0C\x00\x00", 5) + text;
-}
-
-PlayListItem item(const QString &name, const QString &size, int cycles)
-{
-    PlayListItem it;
-    it.name = name;
-    it.size = size;
-    it.cycles = cycles;
-    return it;
-}
-
-VideoItem video(const QString &name, const QString &size)
-{
-    VideoItem v;
-    v.name = name;
-    v.size = size;
-    return v;
 }
 
 // Device state answer of `size` bytes with the player fields set.

@@ -1,7 +1,7 @@
 // Playlist files: exact format, failures that must keep the old file, the
 // round trip through the decoder, and the local copy made by a refresh.
 #include "playlistmanager.h"
-#include "recordprinters.h"
+#include "playlistrecords.h"
 
 #include <QtTest>
 
@@ -9,15 +9,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-PlayListItem item(const QString &name, const QString &size, int cycles)
-{
-    PlayListItem it;
-    it.name = name;
-    it.size = size;
-    it.cycles = cycles;
-    return it;
-}
 
 QByteArray readAll(const QString &path)
 {

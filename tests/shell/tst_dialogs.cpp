@@ -1,7 +1,7 @@
 #include "dialog.h"
 #include "mydialog.h"
 
-#include "modalhelper.h"
+#include "widgettest.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,14 +14,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 // Shown to the user, whether or not the dialog itself is on screen now.
 bool shownIn(QWidget *w, QWidget *dialog)

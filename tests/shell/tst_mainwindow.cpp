@@ -3,7 +3,7 @@
 
 #include "netnsguard.h"
 
-#include "modalhelper.h"
+#include "widgettest.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,14 +14,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 struct Checks
 {

@@ -5,6 +5,23 @@
 
 #include <QtTest>
 
+inline PlayListItem item(const QString &name, const QString &size, int cycles)
+{
+    PlayListItem it;
+    it.name = name;
+    it.size = size;
+    it.cycles = cycles;
+    return it;
+}
+
+inline VideoItem video(const QString &name, const QString &size)
+{
+    VideoItem v;
+    v.name = name;
+    v.size = size;
+    return v;
+}
+
 // Readable records in QCOMPARE failure messages.
 namespace QTest {
 template <> inline char *toString(const PlayListItem &it)
