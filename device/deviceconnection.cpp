@@ -1,5 +1,7 @@
 #include "deviceconnection.h"
 
+#include "passwordfile.h"
+#include "searchanswer.h"
 #include "socketmanager.h"
 
 #include <QDebug>
@@ -154,7 +156,7 @@ int DeviceConnection::sendPassword(QString password)
         const int index = findIndexFromSearchedDeviceList(mDeviceIp);
         if (index >= 0) {
             mSearchedDeviceList[index].password = password;
-            savePasswordToFile(mSearchedDeviceList.at(index).name, password);
+            savePasswordToFile(mSearchedDeviceList.at(index).name, password, mDeviceIp);
         }
         mIsConnected = true;
     }
@@ -171,29 +173,28 @@ int DeviceConnection::searchDevice()
 
 void DeviceConnection::onDeviceSearchResult(QString reslut)
 {
-    static const QString kServer = QStringLiteral("SERVER:");
-    static const QString kLocation = QStringLiteral("LOCATION:");
-
     DeviceItem item;
-    const QStringList lines = reslut.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        if (line.startsWith(kServer))
-            item.name = line.mid(kServer.size());
-        else if (line.startsWith(kLocation))
-            item.address = line.mid(kLocation.size());
+    if (!SearchAnswer::parse(reslut.toUtf8(), item)) {
+        // Also a name that would break or forge a line of "password.txt".
+        qDebug() << "search answer ignored: no usable device name and address";
+        return;
     }
 
     for (const DeviceItem &known : qAsConst(mSearchedDeviceList)) {
         if (known.name == item.name)
             return;
     }
-    if (item.name.isEmpty() || item.address.isEmpty())
-        return;
 
     const auto remembered = mPasswordMap.constFind(item.name);
     if (remembered != mPasswordMap.constEnd()) {
-        qDebug() << "mPasswordMap.contains(deviceItem.name)";
-        item.password = remembered.value();
+        // Anyone can announce a known name; the password only goes where
+        // the device took it before.
+        if (remembered.value().addresses.contains(item.address)) {
+            qDebug() << "mPasswordMap.contains(deviceItem.name)";
+            item.password = remembered.value().password;
+        } else {
+            qDebug() << "remembered password not offered: new address for this device";
+        }
     }
     mSearchedDeviceList.append(item);
     emit searchDeviceResult(item.name);
@@ -232,34 +233,36 @@ int DeviceConnection::getMultiListsData(QByteArray &out)
 void DeviceConnection::readPasswordFile()
 {
     QFile file(QString::fromLatin1(kPasswordFileName));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "password open failed for reading";
         return;
     }
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        const int zero = raw.indexOf('\0');
-        if (zero >= 0)
-            raw.truncate(zero);
-        const QString line = QString::fromUtf8(raw);
-        const int comma = line.indexOf(QLatin1Char(','));
-        QString name;
-        QString password;
-        if (comma < 0) {
-            name = line; // matches no device; carries no password
-        } else {
-            name = line.left(comma);
-            password = line.mid(comma + 1);
-            password.remove(QLatin1Char('\n'));
-        }
-        mPasswordMap.insert(name, password);
-        qDebug().noquote() << "mPasswordMap: " + mPasswordMap.keys().join(QLatin1Char(' '));
-    }
+    mPasswordMap = PasswordFile::parse(file.readAll());
+    qDebug().noquote() << "mPasswordMap: " + mPasswordMap.keys().join(QLatin1Char(' '));
 }
 
-void DeviceConnection::savePasswordToFile(QString name, QString password)
+void DeviceConnection::savePasswordToFile(QString name, QString password, QString address)
 {
-    mPasswordMap.insert(name, password);
+    RememberedPassword entry = mPasswordMap.value(name);
+    if (entry.password != password)
+        entry = RememberedPassword{password, {}}; // old addresses took the old password
+    if (!address.isEmpty()) {
+        entry.addresses.removeAll(address);
+        entry.addresses.append(address);
+        while (entry.addresses.size() > PasswordFile::kMaxAddresses)
+            entry.addresses.removeFirst();
+    }
+    // A line that would not read back could break or forge other entries.
+    if (PasswordFile::line(name, entry).isEmpty()) {
+        qDebug() << "password not remembered: the entry cannot be stored";
+        return;
+    }
+    mPasswordMap.insert(name, entry);
+
+    QStringList skipped;
+    const QByteArray content = PasswordFile::serialize(mPasswordMap, &skipped);
+    if (!skipped.isEmpty())
+        qDebug() << "password.txt: entries that cannot be stored left out:" << skipped.size();
 
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // The new file is created with the permissions of the old one, so tighten
@@ -270,20 +273,12 @@ void DeviceConnection::savePasswordToFile(QString name, QString password)
     QSaveFile file(QString::fromLatin1(kPasswordFileName));
     // Without an old file the new one would be created as 0666 minus umask.
     const mode_t oldMask = ::umask(077);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    const bool opened = file.open(QIODevice::WriteOnly);
     ::umask(oldMask);
     if (!opened || !file.setPermissions(ownerOnly)) {
         qDebug() << "password.txt open failed!";
         file.cancelWriting();
         return;
-    }
-
-    QByteArray content;
-    for (auto it = mPasswordMap.constBegin(); it != mPasswordMap.constEnd(); ++it) {
-        content += it.key().toUtf8();
-        content += ',';
-        content += it.value().toUtf8();
-        content += '\n';
     }
     // commit() alone does not notice a failed final flush (a full disk) and
     // would rename a cut file over the old one, so flush first.

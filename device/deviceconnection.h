@@ -2,6 +2,7 @@
 
 #include "deviceinfo.h"
 #include "deviceitem.h"
+#include "rememberedpassword.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,8 +44,11 @@ public:
     int getMultiListsData(QByteArray &out);
 
     // Remembered passwords ("password.txt") and the device log ("log.txt").
+    // A password is remembered with the address that accepted it and is
+    // offered again only there; without an address it is kept but offered
+    // nowhere.
     void readPasswordFile();
-    void savePasswordToFile(QString name, QString password);
+    void savePasswordToFile(QString name, QString password, QString address = QString());
     int test_getLogFile();
 
     static const char *const kModelList;
@@ -61,7 +65,7 @@ private:
     void onDeviceConnected();
     int startAttempt();
 
-    QMap<QString, QString> mPasswordMap;
+    QMap<QString, RememberedPassword> mPasswordMap;
     QString mDeviceIp;
     QString mDeviceVersionList;
     int mWorkingMode = 0;

@@ -28,6 +28,8 @@ private slots:
     void normalMode();
     void typedAddressAsksForPassword();
     void rememberedPasswordAccepted();
+    void rememberedPasswordOnlyWhereAccepted_data();
+    void rememberedPasswordOnlyWhereAccepted();
     void refusedRememberedThenTyped_data();
     void refusedRememberedThenTyped();
     void nameNotSearchedFailsAtOnce();
@@ -149,7 +151,7 @@ void TestDeviceConnection::typedAddressAsksForPassword()
 
 void TestDeviceConnection::rememberedPasswordAccepted()
 {
-    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234\n"));
+    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234,192.168.0.1\n"));
     FakeDevice device("192.168.0.1", 8000);
     device.setHandler(passwordGate("abcd1234", &device));
     QVERIFY(device.listen());
@@ -170,6 +172,64 @@ void TestDeviceConnection::rememberedPasswordAccepted()
     QCOMPARE(mConnection->getDeviceInfo().resolustion(), QStringLiteral("768x768"));
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), QByteArray("abcd1234"));
+}
+
+void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("typed"); // typed address instead of the search list
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QByteArray>("onWire");
+
+    QTest::newRow("accepted here before")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << false << 0 << QByteArray("abcd1234");
+    QTest::newRow("accepted at one of its addresses")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1,192.168.0.1\n") << false << 0
+        << QByteArray("abcd1234");
+    QTest::newRow("typed address accepted before")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << true << 0 << QByteArray("abcd1234");
+    // Regression: the password went to any address that announced the name.
+    QTest::newRow("known name at another address")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << false << 7 << QByteArray();
+    QTest::newRow("line of an older file, no address known")
+        << QByteArray("ORV_120K_A,abcd1234\n") << false << 7 << QByteArray();
+    QTest::newRow("typed address of a device announcing a known name")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << true << 7 << QByteArray();
+    QTest::newRow("typed address, older line")
+        << QByteArray("ORV_120K_A,abcd1234\n") << true << 7 << QByteArray();
+}
+
+// The device at 192.168.0.1 announces a remembered name. Its remembered
+// password is sent only when it accepted it at this address before;
+// otherwise the user is asked and the device sees no password.
+void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, typed);
+    QFETCH(int, expected);
+    QFETCH(QByteArray, onWire);
+
+    QVERIFY(writeFile("password.txt", file));
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("abcd1234", &device));
+    QVERIFY(device.listen());
+
+    mConnection = std::make_unique<DeviceConnection>();
+    announce("ORV_120K_A", "192.168.0.1");
+    QCOMPARE(mConnection->searchedDevices().size(), 1);
+    QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
+    if (typed) {
+        mConnection->connectToDeviceInNetMode("192.168.0.1", "120K");
+    } else {
+        QString name = "ORV_120K_A";
+        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(results(spy), QList<int>{expected});
+    QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
+    QCOMPARE(device.connectionCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.received(0), onWire, 1000);
+    QCOMPARE(readFile("password.txt"), file);
 }
 
 void TestDeviceConnection::refusedRememberedThenTyped_data()
@@ -193,7 +253,7 @@ void TestDeviceConnection::refusedRememberedThenTyped()
     QFETCH(int, expected);
     QFETCH(QByteArray, onWire);
 
-    const QByteArray oldFile = "ORV_120R_X,oldpass1\n";
+    const QByteArray oldFile = "ORV_120R_X,oldpass1,192.168.0.1\n";
     QVERIFY(writeFile("password.txt", oldFile));
     FakeDevice device("192.168.0.1", 8000);
     device.setHandler(passwordGate("newpass1", &device, silent ? 1 : -1));
@@ -218,7 +278,8 @@ void TestDeviceConnection::refusedRememberedThenTyped()
     const bool remembered = expected == 0;
     QCOMPARE(mConnection->searchedDevices().at(0).password,
              remembered ? QStringLiteral("newpass1") : QStringLiteral("oldpass1"));
-    QCOMPARE(readFile("password.txt"), remembered ? QByteArray("ORV_120R_X,newpass1\n") : oldFile);
+    QCOMPARE(readFile("password.txt"),
+             remembered ? QByteArray("ORV_120R_X,newpass1,192.168.0.1\n") : oldFile);
 }
 
 // A name the last search did not list leaves the address empty: result 2 at
@@ -319,7 +380,7 @@ void TestDeviceConnection::debugLines()
     QFETCH(int, way);
     QFETCH(QStringList, lines);
 
-    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234\n"));
+    QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234,192.168.0.1\n"));
     FakeDevice device("192.168.0.1", 8000);
     device.setHandler(passwordGate("abcd1234", &device));
     QVERIFY(device.listen());

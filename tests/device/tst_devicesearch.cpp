@@ -1,5 +1,6 @@
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
+#include "fakedevice.h"
 #include "netnsguard.h"
 #include "socketmanager.h"
 #include "ssdpresponder.h"
@@ -25,6 +26,7 @@ private slots:
     void answerDecoding_data();
     void answerDecoding();
     void rememberedPasswordTakenIntoItem();
+    void impostorAnsweringSearchGetsNoPassword();
     void findIndexByAddress_data();
     void findIndexByAddress();
 
@@ -111,6 +113,23 @@ void TestDeviceSearch::answerDecoding_data()
                                      << QStringList{" dev1 "} << QStringList{"192.168.0.1"};
     QTest::newRow("bare LF is no line break")
         << QStringList{"SERVER:dev1\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    // Regression: these names were listed and then written into
+    // "password.txt" as they came, breaking or forging its lines.
+    QTest::newRow("comma in name")
+        << QStringList{"SERVER:a,b\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    QTest::newRow("LF and a planted line in name")
+        << QStringList{"SERVER:dev\nvictim,AAAAAAAA\r\nLOCATION:192.168.0.1"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("lone CR in name")
+        << QStringList{"SERVER:dev\rx\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    QTest::newRow("control character in name")
+        << QStringList{"SERVER:dev\x01\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    QTest::newRow("comma in address")
+        << QStringList{"SERVER:dev\r\nLOCATION:192.168.0.1,x"} << QStringList{} << QStringList{};
+    QTest::newRow("refused answer does not block a later good one")
+        << QStringList{"SERVER:dev1\r\nLOCATION:192.168.0.1,x",
+                       "SERVER:dev1\r\nLOCATION:192.168.0.1"}
+        << QStringList{"dev1"} << QStringList{"192.168.0.1"};
     QTest::newRow("incomplete answer does not block a later full one")
         << QStringList{"SERVER:dev1\r\n", "SERVER:dev1\r\nLOCATION:192.168.0.1"}
         << QStringList{"dev1"} << QStringList{"192.168.0.1"};
@@ -145,15 +164,46 @@ void TestDeviceSearch::answerDecoding()
 
 void TestDeviceSearch::rememberedPasswordTakenIntoItem()
 {
-    QVERIFY(writeFile("password.txt", "dev1,abcd1234\ndev3,zzzz9999\n"));
+    QVERIFY(writeFile("password.txt", "dev1,abcd1234,192.168.0.1\ndev2,yyyy8888,192.168.0.1\n"
+                                      "dev3,zzzz9999,192.168.0.3\n"));
     DeviceConnection connection;
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("dev1", "192.168.0.1"));
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("dev2", "192.168.0.2"));
+    emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("dev4", "192.168.0.3"));
 
     const QList<DeviceItem> list = connection.searchedDevices();
-    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.size(), 3);
     QCOMPARE(list.at(0).password, QStringLiteral("abcd1234"));
+    // Known name, but not where it accepted the password.
     QCOMPARE(list.at(1).password, QString());
+    // Known address, other name.
+    QCOMPARE(list.at(2).password, QString());
+}
+
+// Regression: another machine answering the search with a remembered name
+// received that device's password. Here it answers a real search, with the
+// password file as older versions left it (no addresses).
+void TestDeviceSearch::impostorAnsweringSearchGetsNoPassword()
+{
+    QVERIFY(writeFile("password.txt", "ORV_63M_A,abcd1234\n"));
+    SsdpResponder impostor({ssdpAnswer("ORV_63M_A", "192.168.0.1").toUtf8()});
+    QVERIFY(impostor.start());
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("abcd1234", &device));
+    QVERIFY(device.listen());
+
+    DeviceConnection connection;
+    QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
+    QCOMPARE(connection.searchDevice(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 2000);
+    QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
+    QString name = "ORV_63M_A";
+    QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(spy.at(0).at(0).toInt(), 7);
+    QCOMPARE(device.connectionCount(), 1);
+    QCOMPARE(device.received(0), QByteArray());
+    QVERIFY(device.passwords().isEmpty());
 }
 
 void TestDeviceSearch::findIndexByAddress_data()

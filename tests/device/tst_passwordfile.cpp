@@ -34,10 +34,15 @@ private slots:
     void failedRewriteKeepsOldFile_data();
     void failedRewriteKeepsOldFile();
     void noPasswordInDebugLog();
+    void craftedSearchNameCannotPlantLines_data();
+    void craftedSearchNameCannotPlantLines();
+    void writerRefusesLinesItCannotReadBack_data();
+    void writerRefusesLinesItCannotReadBack();
 
 private:
-    // The password a search answer from `name` would carry.
-    QString rememberedFor(DeviceConnection &connection, const QString &name);
+    // The password a search answer from `name` at `address` would carry.
+    QString rememberedFor(DeviceConnection &connection, const QString &name,
+                          const QString &address = QStringLiteral("192.168.0.1"));
 
     std::unique_ptr<QTemporaryDir> mDir;
     QString mOldDir;
@@ -61,9 +66,9 @@ void TestPasswordFile::cleanup()
     mDir.reset();
 }
 
-QString TestPasswordFile::rememberedFor(DeviceConnection &connection, const QString &name)
+QString TestPasswordFile::rememberedFor(DeviceConnection &connection, const QString &name,
+                                        const QString &address)
 {
-    const QString address = QStringLiteral("127.0.9.%1").arg(connection.searchedDevices().size());
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, address));
     const int index = connection.findIndexFromSearchedDeviceList(address);
     if (index < 0)
@@ -74,29 +79,44 @@ QString TestPasswordFile::rememberedFor(DeviceConnection &connection, const QStr
 void TestPasswordFile::load_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name");       // announced at 192.168.0.1
     QTest::addColumn<QString>("password");
 
     QTest::newRow("no file") << QByteArray() << "dev"
                              << "";
-    QTest::newRow("one line") << QByteArray("dev,abcd1234\n") << "dev"
+    QTest::newRow("one line") << QByteArray("dev,abcd1234,192.168.0.1\n") << "dev"
                               << "abcd1234";
-    QTest::newRow("later line wins") << QByteArray("dev,first111\nx,y\ndev,second22\n") << "dev"
-                                     << "second22";
-    QTest::newRow("CR LF line ends") << QByteArray("a,b\r\ndev,abcd1234\r\n") << "dev"
+    QTest::newRow("one of its addresses")
+        << QByteArray("dev,abcd1234,192.168.2.1,192.168.0.1\n") << "dev"
+        << "abcd1234";
+    QTest::newRow("later line wins")
+        << QByteArray("dev,first111,192.168.0.1\nx,y\ndev,second22,192.168.0.1\n") << "dev"
+        << "second22";
+    QTest::newRow("CR LF line ends") << QByteArray("a,b\r\ndev,abcd1234,192.168.0.1\r\n") << "dev"
                                      << "abcd1234";
-    QTest::newRow("no final line end") << QByteArray("a,b\ndev,abcd1234") << "dev"
+    QTest::newRow("no final line end") << QByteArray("a,b\ndev,abcd1234,192.168.0.1") << "dev"
                                        << "abcd1234";
-    QTest::newRow("comma in password") << QByteArray("dev,ab,cd1234\n") << "dev"
-                                       << "ab,cd1234";
-    QTest::newRow("zero byte ends the line") << QByteArray("dev,abcd1234\0junk\n", 18) << "dev"
-                                             << "abcd1234";
+    QTest::newRow("comma in password") << QByteArray("dev,ab,cd123,192.168.0.1\n") << "dev"
+                                       << "ab,cd123";
+    QTest::newRow("zero byte ends the line")
+        << QByteArray("dev,abcd1234,192.168.0.1\0junk\n", 30) << "dev"
+        << "abcd1234";
     QTest::newRow("line without comma") << QByteArray("devabcd1234\n") << "devabcd1234"
                                         << "";
-    QTest::newRow("UTF-8 name") << QByteArray("Ger\xC3\xA4t,abcd1234\n")
+    QTest::newRow("UTF-8 name") << QByteArray("Ger\xC3\xA4t,abcd1234,192.168.0.1\n")
                                 << QString::fromUtf8("Ger\xC3\xA4t") << "abcd1234";
-    QTest::newRow("name is compared exactly") << QByteArray("Dev,abcd1234\n") << "dev"
+    QTest::newRow("name is compared exactly") << QByteArray("Dev,abcd1234,192.168.0.1\n") << "dev"
                                               << "";
+    // Regression: a password went to whoever announced a remembered name.
+    QTest::newRow("line of an older file: no address known")
+        << QByteArray("dev,abcd1234\n") << "dev"
+        << "";
+    QTest::newRow("known name at another address")
+        << QByteArray("dev,abcd1234,192.168.2.1\n") << "dev"
+        << "";
+    QTest::newRow("later line without address wins")
+        << QByteArray("dev,first111,192.168.0.1\ndev,second22\n") << "dev"
+        << "";
 }
 
 void TestPasswordFile::load()
@@ -125,14 +145,27 @@ void TestPasswordFile::savedAfterTypedPassword_data()
     QTest::addColumn<QByteArray>("after");
 
     QTest::newRow("first password creates the file")
-        << QByteArray() << 0 << QByteArray("mid,mmmmmmmm\n");
+        << QByteArray() << 0 << QByteArray("mid,mmmmmmmm,192.168.0.1\n");
     QTest::newRow("others kept, sorted by character code")
-        << QByteArray("zeta,zzzzzzzz\nalpha,aaaaaaaa\nBeta,bbbbbbbb\n") << 0644
-        << QByteArray("Beta,bbbbbbbb\nalpha,aaaaaaaa\nmid,mmmmmmmm\nzeta,zzzzzzzz\n");
-    QTest::newRow("refused entry replaced") << QByteArray("mid,oldoldol\nzeta,zzzzzzzz\n") << 0666
-                                            << QByteArray("mid,mmmmmmmm\nzeta,zzzzzzzz\n");
-    QTest::newRow("duplicate lines collapse")
-        << QByteArray("mid,xxxxxxxx\r\nmid,yyyyyyyy\r\n") << 0604 << QByteArray("mid,mmmmmmmm\n");
+        << QByteArray("zeta,zzzzzzzz,10.0.0.1\nalpha,aaaaaaaa\nBeta,bbbbbbbb\n") << 0644
+        << QByteArray("Beta,bbbbbbbb\nalpha,aaaaaaaa\nmid,mmmmmmmm,192.168.0.1\n"
+                      "zeta,zzzzzzzz,10.0.0.1\n");
+    QTest::newRow("refused entry replaced")
+        << QByteArray("mid,oldoldol,192.168.0.1\nzeta,zzzzzzzz\n") << 0666
+        << QByteArray("mid,mmmmmmmm,192.168.0.1\nzeta,zzzzzzzz\n");
+    QTest::newRow("duplicate lines collapse") << QByteArray("mid,xxxxxxxx\r\nmid,yyyyyyyy\r\n")
+                                              << 0604 << QByteArray("mid,mmmmmmmm,192.168.0.1\n");
+    QTest::newRow("older line gets its address")
+        << QByteArray("mid,mmmmmmmm\n") << 0600 << QByteArray("mid,mmmmmmmm,192.168.0.1\n");
+    QTest::newRow("same password at a new address adds it")
+        << QByteArray("mid,mmmmmmmm,192.168.2.1\n") << 0600
+        << QByteArray("mid,mmmmmmmm,192.168.2.1,192.168.0.1\n");
+    QTest::newRow("new password forgets the addresses of the old one")
+        << QByteArray("mid,oldoldol,192.168.2.1\n") << 0600
+        << QByteArray("mid,mmmmmmmm,192.168.0.1\n");
+    QTest::newRow("line that cannot be read back is left out")
+        << QByteArray("tab\tname,tttttttt\nzeta,zzzzzzzz\n") << 0600
+        << QByteArray("mid,mmmmmmmm,192.168.0.1\nzeta,zzzzzzzz\n");
 }
 
 // A typed password accepted by a searched device is written at once, the
@@ -204,7 +237,7 @@ void TestPasswordFile::failedRewriteKeepsOldFile()
         tiny.rlim_cur = 4;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
     }
-    connection.savePasswordToFile("mid", "mmmmmmmm");
+    connection.savePasswordToFile("mid", "mmmmmmmm", "192.168.0.1");
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -221,9 +254,9 @@ void TestPasswordFile::failedRewriteKeepsOldFile()
         QVERIFY(QDir().rmdir("password.txt"));
     connection.savePasswordToFile("other", "oooooooo");
     const QByteArray expected = targetIsDirectory
-                                    ? QByteArray("mid,mmmmmmmm\nother,oooooooo\n")
-                                    : QByteArray("alpha,aaaaaaaa\nmid,mmmmmmmm\nother,oooooooo\n"
-                                                 "zeta,zzzzzzzz\n");
+                                    ? QByteArray("mid,mmmmmmmm,192.168.0.1\nother,oooooooo\n")
+                                    : QByteArray("alpha,aaaaaaaa\nmid,mmmmmmmm,192.168.0.1\n"
+                                                 "other,oooooooo\nzeta,zzzzzzzz\n");
     QCOMPARE(readFile("password.txt"), expected);
     QCOMPARE(fileMode("password.txt"), 0600);
 }
@@ -234,7 +267,7 @@ void TestPasswordFile::noPasswordInDebugLog()
 {
     const QString remembered = "Rem3mb3r";
     const QString typed = "Typ3dPw1";
-    QVERIFY(writeFile("password.txt", "ORV_120K_A," + remembered.toUtf8() + "\n"));
+    QVERIFY(writeFile("password.txt", "ORV_120K_A," + remembered.toUtf8() + ",192.168.0.1\n"));
     FakeDevice device("192.168.0.1", 8000);
     device.setHandler(passwordGate(typed.toUtf8(), &device));
     QVERIFY(device.listen());
@@ -264,6 +297,84 @@ void TestPasswordFile::noPasswordInDebugLog()
         QVERIFY2(!line.contains(remembered), qPrintable(line));
         QVERIFY2(!line.contains(typed), qPrintable(line));
     }
+}
+
+void TestPasswordFile::craftedSearchNameCannotPlantLines_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("LF and a line for another device") << "dev\nvictim,AAAAAAAA";
+    QTest::newRow("lone CR") << "dev\rvictim,AAAAAAAA";
+    QTest::newRow("comma") << "victim,AAAAAAAA";
+    QTest::newRow("tab") << "dev\tx";
+    QTest::newRow("next line (C1 control)") << QString::fromUtf16(u"dev\u0085x");
+}
+
+// Regression: a search answer's name went into "password.txt" as it came,
+// so a name holding a line break and a comma planted a password line for
+// another device. Such an answer is not listed; a password typed for its
+// address is not remembered.
+void TestPasswordFile::craftedSearchNameCannotPlantLines()
+{
+    QFETCH(QString, name);
+
+    const QByteArray before = "victim,vvvvvvvv,192.168.2.1\n";
+    QVERIFY(writeFile("password.txt", before));
+    FakeDevice device("192.168.0.1", 8000);
+    device.setHandler(passwordGate("pppppppp", &device));
+    QVERIFY(device.listen());
+
+    DeviceConnection connection;
+    QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
+    emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, "192.168.0.1"));
+    QCOMPARE(found.count(), 0);
+    QCOMPARE(connection.searchedDevices().size(), 0);
+
+    QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
+    connection.connectToDeviceInNetMode("192.168.0.1", "120K");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
+    QCOMPARE(spy.at(0).at(0).toInt(), 7);
+    QCOMPARE(connection.sendPassword("pppppppp"), 0);
+    QCOMPARE(readFile("password.txt"), before);
+}
+
+void TestPasswordFile::writerRefusesLinesItCannotReadBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("CR LF and comma in name") << "x\r\ny,z"
+                                             << "pppppppp";
+    QTest::newRow("name plants a line") << "dev\nalpha,AAAAAAAA"
+                                        << "pppppppp";
+    QTest::newRow("comma in name") << "alpha,AAAAAAAA"
+                                   << "pppppppp";
+    QTest::newRow("empty name") << ""
+                                << "pppppppp";
+    QTest::newRow("line break in password") << "dev"
+                                            << "ppp\nalpha,AAAAAAAA";
+    QTest::newRow("CR at the end of the password") << "dev"
+                                                   << "ppppppp\r";
+}
+
+// Regression: the writer put any name and password on a line, so the file
+// read back other entries than the ones remembered. What it cannot store is
+// neither written nor kept in memory, and the other entries stay whole.
+void TestPasswordFile::writerRefusesLinesItCannotReadBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+
+    const QByteArray before = "alpha,aaaaaaaa,192.168.0.1\n";
+    QVERIFY(writeFile("password.txt", before));
+    DeviceConnection connection;
+    connection.savePasswordToFile(name, password);
+    QCOMPARE(readFile("password.txt"), before);
+
+    // The next save that works still shows nothing of the refused entry.
+    connection.savePasswordToFile("zeta", "zzzzzzzz");
+    QCOMPARE(readFile("password.txt"), before + "zeta,zzzzzzzz\n");
+    QCOMPARE(rememberedFor(connection, "alpha"), QStringLiteral("aaaaaaaa"));
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPasswordFile)
