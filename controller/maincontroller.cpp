@@ -322,14 +322,16 @@ void MainController::addPlayFile(QStringList &fileNames)
     emit startSendFiles(fileNames, mDeviceConnection->getDeviceIpAddress(), info);
 }
 
-void MainController::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
+int MainController::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
 {
     // Playlist files are always written in the working directory.
     const QString localName = lastPathComponent(fileName);
-    if (mPlayListManager->savePlayListFile(localName, items) != 0)
-        return;
+    const int ret = mPlayListManager->savePlayListFile(localName, items);
+    if (ret != 0)
+        return ret;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
     emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
+    return 0;
 }
 
 void MainController::onFileSendProgressChanged(QString fileName, int progress, int ret)

@@ -67,7 +67,9 @@ public:
 
     // Uploads.
     void addPlayFile(QStringList &fileNames);
-    void savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
+    // 0 when written and handed to the upload; otherwise the writer's result
+    // (1 refused or failed, 2 no name) and nothing is sent.
+    int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
 
     // Settings.
     DeviceStateInfo *getDeviceStateInfo(bool refresh);

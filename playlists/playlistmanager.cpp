@@ -1,5 +1,6 @@
 #include "playlistmanager.h"
 
+#include "playlistfilename.h"
 #include "socketmanager.h"
 
 #include <QDebug>
@@ -37,14 +38,6 @@ QByteArray twoBytes(int first, int second)
     payload.append(char(first & 0xFF));
     payload.append(char(second & 0xFF));
     return payload;
-}
-
-// A device-supplied playlist name may only ever name a plain file in the
-// working directory.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/'));
 }
 
 } // namespace
@@ -315,6 +308,10 @@ int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &
 {
     if (fileName.isEmpty())
         return 2;
+    if (!PlayListFileName::isAllowed(fileName)) {
+        qDebug() << "playlist file name refused";
+        return 1;
+    }
 
     // Written beside the target and renamed over it, so a failed write never
     // leaves a truncated playlist where the old one was.
@@ -349,11 +346,9 @@ int PlayListManager::updatePlayList(const QByteArray &nameData, const QByteArray
     if (parsePlayListData(playListData, mPlayListItems) != 0)
         return 1;
 
-    const QString localName = mUsingPlayListName.section(QLatin1Char('/'), -1);
-    if (isPlainFileName(localName))
-        writePlayListToFile(mPlayListItems, localName);
-    else
-        qDebug() << "updatePlayList: no usable file name for the local copy";
+    // The device names its playlists by path; the copy goes beside us under
+    // the last part, if that is an allowed name at all.
+    writePlayListToFile(mPlayListItems, mUsingPlayListName.section(QLatin1Char('/'), -1));
 
     parseDeviceStateData(deviceStateData);
     return 0;

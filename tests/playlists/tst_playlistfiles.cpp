@@ -102,6 +102,10 @@ private slots:
     void failedWriteKeepsOldFile();
     void roundTrip_data();
     void roundTrip();
+    void refusedNames_data();
+    void refusedNames();
+    void allowedNames_data();
+    void allowedNames();
 
     void refreshWritesLocalCopy();
     void refreshWithBadPlayListData();
@@ -273,6 +277,87 @@ void TestPlayListFiles::roundTrip()
     QCOMPARE(back, items);
 }
 
+void TestPlayListFiles::refusedNames_data()
+{
+    QTest::addColumn<QString>("fileName"); // "<root>" stands for the test's root directory
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("victim"); // a file there before, to stay as it is
+
+    QTest::newRow("empty") << "" << 2 << "";
+    QTest::newRow("dot") << "." << 1 << "";
+    QTest::newRow("dot dot") << ".." << 1 << "";
+    // Regression: every one of these was written.
+    QTest::newRow("shell start-up file") << ".bashrc" << 1 << ".bashrc";
+    QTest::newRow("hidden file not there yet") << ".hidden.txt" << 1 << "";
+    QTest::newRow("remembered passwords") << "password.txt" << 1 << "password.txt";
+    QTest::newRow("device log") << "log.txt" << 1 << "log.txt";
+    QTest::newRow("own file in other case") << "Password.TXT" << 1 << "Password.TXT";
+    QTest::newRow("parent directory") << "../x.txt" << 1 << "";
+    QTest::newRow("subdirectory") << "a/b.txt" << 1 << "a/b.txt";
+    QTest::newRow("absolute path") << "<root>/abs.txt" << 1 << "";
+    QTest::newRow("backslash") << "a\\b.txt" << 1 << "";
+    QTest::newRow("line break and comma") << "x\r\ny,z" << 1 << "";
+    QTest::newRow("tab") << "a\tb.txt" << 1 << "";
+    QTest::newRow("DEL") << "a\x7F.txt" << 1 << "";
+    QTest::newRow("300-byte name") << QString(296, QLatin1Char('n')) + ".txt" << 1 << "";
+}
+
+// Regression: playlist files were written under any name, and the names come
+// from the device as often as from the user. Every writer refuses a name
+// that is not a plain visible file of the working directory, or is one of
+// this program's own files, and touches nothing.
+void TestPlayListFiles::refusedNames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, result);
+    QFETCH(QString, victim);
+    fileName.replace(QLatin1String("<root>"), mRoot->path());
+
+    QVERIFY(QDir().mkdir(QStringLiteral("a")));
+    if (!victim.isEmpty())
+        writeRaw(victim, "keep");
+    const QStringList rootBefore = entries(mRoot->path());
+    const QStringList workBefore = entries(mWork);
+
+    PlayListManager m;
+    const QList<PlayListItem> items{item("a.mp4", "1M", 1)};
+    QCOMPARE(m.writePlayListToFile(items, fileName), result);
+    QCOMPARE(m.writePlayListToFile(kTwoItems, fileName), result);
+    QCOMPARE(m.savePlayListFile(fileName, items), result);
+
+    QCOMPARE(entries(mRoot->path()), rootBefore);
+    QCOMPARE(entries(mWork), workBefore);
+    QCOMPARE(entries(QStringLiteral("a")),
+             victim.startsWith("a/") ? QStringList{"b.txt"} : QStringList());
+    if (!victim.isEmpty())
+        QCOMPARE(readAll(victim), QByteArray("keep"));
+}
+
+void TestPlayListFiles::allowedNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("plain") << "list.txt";
+    QTest::newRow("spaces") << "my list.txt";
+    QTest::newRow("comma") << "a,b.txt";
+    QTest::newRow("dots inside and at the end") << "a..b.txt.";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\xE6\x97\xA5.txt");
+    QTest::newRow("without extension") << "morning";
+    QTest::newRow("own file name inside a longer one") << "my password.txt";
+    QTest::newRow("255 bytes") << QString(251, QLatin1Char('n')) + ".txt";
+}
+
+// The rule refuses no ordinary playlist name.
+void TestPlayListFiles::allowedNames()
+{
+    QFETCH(QString, fileName);
+
+    PlayListManager m;
+    QCOMPARE(m.savePlayListFile(fileName, QList<PlayListItem>{item("a.mp4", "1M", 1)}), 0);
+    QCOMPARE(entries(mWork), QStringList{fileName});
+    QCOMPARE(readAll(fileName), QByteArray("a.mp4,1M,1,\r\n"));
+}
+
 void TestPlayListFiles::refreshWritesLocalCopy()
 {
     PlayListManager m;
@@ -344,27 +429,44 @@ void TestPlayListFiles::refreshKeepsNameOnBadNameAnswer()
 void TestPlayListFiles::refreshHostileNames_data()
 {
     QTest::addColumn<QByteArray>("nameData");
-    QTest::addColumn<QStringList>("workAfter"); // besides the directory "adir"
+    QTest::addColumn<QString>("victim");        // a file there before, to stay as it is
+    QTest::addColumn<QStringList>("workAfter"); // besides "adir" and the victim
 
-    QTest::newRow("empty name") << nameAnswer("") << QStringList();
-    QTest::newRow("dot") << nameAnswer(".") << QStringList();
-    QTest::newRow("dot dot") << nameAnswer("..") << QStringList();
-    QTest::newRow("only slashes") << nameAnswer("///") << QStringList();
-    QTest::newRow("trailing slash") << nameAnswer("lists/") << QStringList();
-    QTest::newRow("ends in dot dot") << nameAnswer("/mnt/sd/..") << QStringList();
-    QTest::newRow("existing directory") << nameAnswer("/mnt/adir") << QStringList();
+    QTest::newRow("empty name") << nameAnswer("") << QString() << QStringList();
+    QTest::newRow("dot") << nameAnswer(".") << QString() << QStringList();
+    QTest::newRow("dot dot") << nameAnswer("..") << QString() << QStringList();
+    QTest::newRow("only slashes") << nameAnswer("///") << QString() << QStringList();
+    QTest::newRow("trailing slash") << nameAnswer("lists/") << QString() << QStringList();
+    QTest::newRow("ends in dot dot") << nameAnswer("/mnt/sd/..") << QString() << QStringList();
+    QTest::newRow("existing directory") << nameAnswer("/mnt/adir") << QString() << QStringList();
     QTest::newRow("climbing path keeps last part")
-        << nameAnswer("../../escape.txt") << QStringList{"escape.txt"};
+        << nameAnswer("../../escape.txt") << QString() << QStringList{"escape.txt"};
     QTest::newRow("zero byte cuts name")
-        << nameAnswer(QByteArray("safe.txt\0/../../x", 17)) << QStringList{"safe.txt"};
+        << nameAnswer(QByteArray("safe.txt\0/../../x", 17)) << QString() << QStringList{"safe.txt"};
+    // Regression: the device's name for its playlist replaced files of the
+    // user and of this program.
+    QTest::newRow("shell start-up file") << nameAnswer(".bashrc") << ".bashrc" << QStringList();
+    QTest::newRow("hidden file under a path")
+        << nameAnswer("/mnt/sd/.profile") << ".profile" << QStringList();
+    QTest::newRow("hidden file not there yet")
+        << nameAnswer(".x.txt") << QString() << QStringList();
+    QTest::newRow("remembered passwords")
+        << nameAnswer("/mnt/sd/password.txt") << "password.txt" << QStringList();
+    QTest::newRow("device log") << nameAnswer("log.txt") << "log.txt" << QStringList();
+    QTest::newRow("line break and comma") << nameAnswer("x\r\ny,z") << QString() << QStringList();
+    QTest::newRow("300-byte name")
+        << nameAnswer(QByteArray(296, 'n') + ".txt") << QString() << QStringList();
 }
 
 void TestPlayListFiles::refreshHostileNames()
 {
     QFETCH(QByteArray, nameData);
+    QFETCH(QString, victim);
     QFETCH(QStringList, workAfter);
 
     QVERIFY(QDir().mkdir(QStringLiteral("adir")));
+    if (!victim.isEmpty())
+        writeRaw(victim, "keep");
     const QStringList rootBefore = entries(mRoot->path());
 
     PlayListManager m;
@@ -380,6 +482,10 @@ void TestPlayListFiles::refreshHostileNames()
     QCOMPARE(entries(mRoot->path()), rootBefore);
     QStringList expected = workAfter;
     expected.append(QStringLiteral("adir"));
+    if (!victim.isEmpty()) {
+        expected.append(victim);
+        QCOMPARE(readAll(victim), QByteArray("keep"));
+    }
     expected.sort();
     QCOMPARE(entries(mWork), expected);
     QVERIFY(QFileInfo(QStringLiteral("adir")).isDir());

@@ -1,0 +1,34 @@
+#include "playlistfilename.h"
+
+namespace {
+
+// Longest file name the usual Linux file systems store, in bytes.
+constexpr int kMaxNameBytes = 255;
+
+} // namespace
+
+namespace PlayListFileName {
+
+QStringList reservedNames()
+{
+    // Kept in step with the names DeviceConnection writes.
+    return {QStringLiteral("password.txt"), QStringLiteral("log.txt")};
+}
+
+bool isAllowed(const QString &name)
+{
+    // A leading dot also covers "." and "..".
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return false;
+    if (name.toUtf8().size() > kMaxNameBytes)
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    // Case-blind, since the working directory may be on a file system that
+    // is.
+    return !reservedNames().contains(name, Qt::CaseInsensitive);
+}
+
+} // namespace PlayListFileName
