@@ -64,7 +64,7 @@ private slots:
 
         QFile file(QStringLiteral("password.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("ORV_63M_A,24681357\n"));
+        QCOMPARE(file.readAll(), QByteArray("ORV_63M_A,24681357,192.168.2.1\n"));
         QCOMPARE(file.permissions(),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
@@ -95,6 +95,48 @@ private slots:
         QCOMPARE(end.count(), 1);
         QCOMPARE(end.first().first().toInt(), 0);
         QVERIFY(other.output().contains(QLatin1String("password accepted")));
+    }
+
+    // Regression: another machine that answered the search with a remembered
+    // device name received that device's password.
+    void impostorWithRememberedNameGetsNoPassword()
+    {
+        MainController *c = MainController::getInstance();
+        {
+            SimProcess device;
+            QVERIFY(device.start({"--address", "192.168.2.1", "--mode", "net", "--name",
+                                  "ORV_63M_A", "--password", "24681357"}));
+            c->searchDevice();
+            QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
+            const int ret = E2e::waitForConnectEnd(c);
+            // Remembered by an earlier case, or typed now.
+            if (ret == 7)
+                QCOMPARE(c->sendPassword(QStringLiteral("24681357")), 0);
+            else
+                QCOMPARE(ret, 0);
+        }
+        const QByteArray remembered = "ORV_63M_A,24681357,192.168.2.1\n";
+        QFile file(QStringLiteral("password.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), remembered);
+        file.close();
+
+        SimProcess impostor;
+        QVERIFY(impostor.start({"--address", "192.168.0.1", "--mode", "net", "--name", "ORV_63M_A",
+                                "--password", "11112222"}));
+        QSignalSpy found(c, &MainController::deviceSearchResult);
+        c->searchDevice();
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
+        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        // It was connected to, and answered before the result came, so a
+        // password it had been sent would be in its log by now.
+        QTRY_VERIFY(impostor.output().contains(QLatin1String("control connection from")));
+        QVERIFY2(!impostor.output().contains(QLatin1String("password accepted")) &&
+                     !impostor.output().contains(QLatin1String("password refused")),
+                 qPrintable(impostor.output()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), remembered);
     }
 };
 
