@@ -153,7 +153,7 @@ void TestMainControllerNames::saveUnderRefusedName()
 
     QSignalSpy started(mController, &MainController::startSendFiles);
     const QList<PlayListItem> items{{2, QStringLiteral("a.mp4"), QStringLiteral("1M")}};
-    mController->savePlayListFile(fileName, items);
+    QCOMPARE(mController->savePlayListFile(fileName, items), fileName.isEmpty() ? 2 : 1);
     QCOMPARE(started.count(), 0);
     QCOMPARE(workEntries(), before);
     if (!victim.isEmpty()) {
@@ -162,7 +162,7 @@ void TestMainControllerNames::saveUnderRefusedName()
         QCOMPARE(file.readAll(), QByteArray("keep"));
     }
 
-    mController->savePlayListFile(QStringLiteral("good.txt"), items);
+    QCOMPARE(mController->savePlayListFile(QStringLiteral("good.txt"), items), 0);
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(uploads().size(), uploadsBefore + 1, 10000);
     QCOMPARE(uploads().last().name, QByteArray("good.txt"));
