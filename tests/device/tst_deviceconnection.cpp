@@ -227,6 +227,8 @@ void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(results(spy), QList<int>{expected});
     QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
+    // The device thread may count the connection after the client saw it up.
+    QVERIFY(device.waitForConnections(1, 2000));
     QCOMPARE(device.connectionCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(device.received(0), onWire, 1000);
     QCOMPARE(readFile("password.txt"), file);

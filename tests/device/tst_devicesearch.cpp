@@ -201,6 +201,7 @@ void TestDeviceSearch::impostorAnsweringSearchGetsNoPassword()
     QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(spy.at(0).at(0).toInt(), 7);
+    QVERIFY(device.waitForConnections(1, 2000));
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), QByteArray());
     QVERIFY(device.passwords().isEmpty());
