@@ -1,0 +1,21 @@
+#!/bin/sh
+# Starts Orvane in a working directory of its own for this user, where it
+# keeps its remembered passwords, the device log and playlist copies, so that
+# none of them lands in the directory it happens to be started from.
+set -eu
+
+case "${XDG_DATA_HOME:-}" in
+    /*) data="$XDG_DATA_HOME" ;;
+    *) data="${HOME:?HOME is not set}/.local/share" ;;
+esac
+dir="$data/orvane"
+if [ ! -d "$dir" ]; then
+    mkdir -p "$data"
+    mkdir -m 0700 "$dir"
+fi
+cd "$dir"
+
+# The program lies in the private directory of the installed tree, whichever
+# prefix that was installed to.
+here="$(dirname "$(readlink -f "$0")")"
+exec "$here/../lib/orvane/bin/orvane" "$@"
