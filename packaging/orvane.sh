@@ -4,6 +4,11 @@
 # none of them lands in the directory it happens to be started from.
 set -eu
 
+# The program lies in the private directory of the installed tree, whichever
+# prefix that was installed to. Resolved before the change of directory, as
+# this may have been started by a relative path.
+program="$(dirname "$(readlink -f "$0")")/../lib/orvane/bin/orvane"
+
 case "${XDG_DATA_HOME:-}" in
     /*) data="$XDG_DATA_HOME" ;;
     *) data="${HOME:?HOME is not set}/.local/share" ;;
@@ -14,8 +19,4 @@ if [ ! -d "$dir" ]; then
     mkdir -m 0700 "$dir"
 fi
 cd "$dir"
-
-# The program lies in the private directory of the installed tree, whichever
-# prefix that was installed to.
-here="$(dirname "$(readlink -f "$0")")"
-exec "$here/../lib/orvane/bin/orvane" "$@"
+exec "$program" "$@"

@@ -63,6 +63,13 @@ echo "== --version"
 out=$(user "$launcher" --version) || fail "--version exited $?"
 [ "$out" = "orvane 1.1.0" ] || fail "--version printed '$out'"
 
+echo "== started by name from PATH, and by a relative path"
+out=$(user env PATH="$prefix/bin:/usr/bin:/bin" orvane --version) || fail "by name: status $?"
+[ "$out" = "orvane 1.1.0" ] || fail "by name: '$out'"
+out=$(user sh -c "cd '$prefix' && exec bin/orvane --version") ||
+    fail "by a relative path: status $?"
+[ "$out" = "orvane 1.1.0" ] || fail "by a relative path: '$out'"
+
 echo "== the working directory follows XDG_DATA_HOME when it is absolute"
 user env XDG_DATA_HOME="$home/xdg" "$launcher" --version >/dev/null
 [ "$(stat -c %a "$home/xdg/orvane")" = 700 ] || fail "no private $home/xdg/orvane"
