@@ -26,6 +26,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    // The usage line and the window class name the command users type, not
+    // the private path the launcher starts.
+    char command[] = "orvane";
+    argv[0] = command;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     app.setWindowIcon(Startup::applicationIcon());

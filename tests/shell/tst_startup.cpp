@@ -176,7 +176,7 @@ void TestStartup::program_data()
 
     const QStringList noDisplay;
     const QStringList offscreen{"QT_QPA_PLATFORM=offscreen"};
-    const QString usage = QStringLiteral("Usage: ");
+    const QString usage = QStringLiteral("Usage: orvane [options]\n");
     QTest::newRow("version without a display")
         << QStringList{"--version"} << noDisplay << 0 << "orvane 1.1.0\n"
         << "";
@@ -225,7 +225,7 @@ void TestStartup::program()
         QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
     else
         QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
-    if (out == QLatin1String("Usage: ")) {
+    if (out.startsWith(QLatin1String("Usage: "))) {
         for (const char *word : {"--help", "--version", "LED video display"})
             QVERIFY2(stdOut.contains(QLatin1String(word)), qPrintable(stdOut));
     }
