@@ -17,7 +17,7 @@ rm -rf "$out"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 rm -rf "$out/_CPack_Packages"
 set -- "$out"/orvane_*.deb
-[ $# = 1 ] && [ -f "$1" ] || fail "no single package in $out"
+if [ $# != 1 ] || [ ! -f "$1" ]; then fail "no single package in $out"; fi
 deb=$1
 echo "== $deb"
 

@@ -126,7 +126,10 @@ user env QT_QPA_PLATFORM=offscreen "$prefix/lib/orvane/bin/$(basename "$helper")
 echo "== nothing written outside the user's two places"
 written=$(find "$prefix" -newer "$scratch/stamp")
 [ -z "$written" ] || fail "written into the install tree: $written"
-stray=$(cd "$home" && find . -mindepth 1 | grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/.*)?|\./\.cache|\./\.cache/orvane(/.*)?' || true)
+found=$(cd "$home" && find . -mindepth 1) || fail "cannot list $home"
+stray=$(printf '%s\n' "$found" |
+    grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/.*)?|\./\.cache|\./\.cache/orvane(/.*)?' ||
+    true)
 [ -z "$stray" ] || fail "written into the home directory: $stray"
 [ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
 echo "PASS"
