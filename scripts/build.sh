@@ -1,6 +1,12 @@
 #!/bin/sh
-# Configures and builds everything into build/.
+# Configures and builds into build/: everything, or only the targets named.
+#
+#   scripts/build.sh [target ...]
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+if [ $# -gt 0 ]; then
+    cmake --build build -j"$(nproc)" --target "$@"
+else
+    cmake --build build -j"$(nproc)"
+fi

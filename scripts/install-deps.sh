@@ -3,7 +3,10 @@
 # Runs apt only when something is missing; uses sudo when not root.
 set -eu
 
-PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core"
+# Packaging and its checks: dpkg-dev (dpkg-shlibdeps for the dependencies),
+# lintian, desktop-file-utils, appstream; fonts-urw-base35 provides the
+# buttons' "Nimbus Sans L".
+PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core dpkg-dev lintian desktop-file-utils appstream fonts-urw-base35"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds, and starts Orvane alone, for a real
-# device on this computer's own network.
+# device on this computer's own network. It runs as installed (staged into
+# build/stage), so it keeps its files where an installed Orvane does:
+# remembered passwords, the device log and playlist copies in
+# ${XDG_DATA_HOME:-~/.local/share}/orvane.
 set -eu
-# Remembered passwords ("password.txt") stay in the directory this is run from.
-here="$(pwd)"
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-bin="$(pwd)/build/bin"
-cd "$here"
-exec "$bin/orvane" "$@"
+scripts/build.sh orvane orvane_docs
+cmake --install build --prefix build/stage >/dev/null
+exec build/stage/bin/orvane "$@"

@@ -13,7 +13,8 @@ BUILD_DIR="${ORVANE_BUILD_DIR:-build}"
 if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
     scripts/install-deps.sh
     if [ -z "${ORVANE_BUILD_DIR:-}" ]; then
-        scripts/build.sh
+        # Only what runs here: not the tests and tools.
+        scripts/build.sh orvane orvane-devicesim
     fi
     # An X display ":N" is reached through an abstract socket first, and
     # abstract sockets belong to the network namespace; "unix:N" takes the

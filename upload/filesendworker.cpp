@@ -1,6 +1,7 @@
 #include "filesendworker.h"
 
 #include "socketmanager.h"
+#include "transcodelocation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -136,6 +137,13 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
         resolution = kDefaultResolution;
 
     const QString appDir = QCoreApplication::applicationDirPath();
+    const QString workDir = TranscodeLocation::directory();
+    const QString transcodeDir = workDir + QStringLiteral("/transcode");
+    // Neither place can be made: the file fails, and nothing may be written
+    // elsewhere in its stead.
+    const bool haveDirs = !workDir.isEmpty() && QDir().mkpath(transcodeDir);
+    if (!haveDirs)
+        qDebug().noquote().nospace() << "transcode directory cannot be created: " << transcodeDir;
     const QString newFileName = withLowerExtension(fileNameOf(path));
     qDebug().noquote().nospace() << "11111newFileName: " << newFileName;
 
@@ -146,21 +154,20 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     const int dot = extensionStart(newFileName);
     const QString stem = dot < 0 ? newFileName : newFileName.left(dot);
     const QString extension = dot < 0 ? QString() : newFileName.mid(dot);
-    QTemporaryFile workingCopy(appDir + QLatin1Char('/') + stem + QStringLiteral(".XXXXXX") +
+    QTemporaryFile workingCopy(workDir + QLatin1Char('/') + stem + QStringLiteral(".XXXXXX") +
                                extension);
-    const bool haveCopy = workingCopy.open();
+    const bool haveCopy = haveDirs && workingCopy.open();
     const QString workingPath =
-        haveCopy ? workingCopy.fileName() : appDir + QLatin1Char('/') + newFileName;
+        haveCopy ? workingCopy.fileName() : workDir + QLatin1Char('/') + newFileName;
     qDebug().noquote().nospace() << "22222newFileName: " << workingPath;
     if (haveCopy) {
         copyInto(path, workingCopy);
         workingCopy.close();
     }
 
-    const QString transcodeDir = appDir + QStringLiteral("/transcode");
-    QDir().mkpath(transcodeDir);
     const QString outputPath = transcodeDir + QLatin1Char('/') + stem + QStringLiteral(".mp4");
-    QFile::remove(outputPath);
+    if (haveDirs)
+        QFile::remove(outputPath);
 
     const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
     const QStringList args = transcodeArguments(workingPath, resolution, outputPath);

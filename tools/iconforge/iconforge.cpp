@@ -348,17 +348,61 @@ void drawAll()
     qss.write("QWidget:focus{outline: none;}");
 }
 
+// The application icon: the cover's LED panel emblem on its own, a rounded
+// blue square with a grid of lit dots, drawn per size so that the small ones
+// stay crisp (fewer, larger dots).
+void drawAppIcon(const QString &folder, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal margin = size <= 24 ? 0.5 : size * 0.06;
+        const QRectF square(margin, margin, size - 2 * margin, size - 2 * margin);
+        QLinearGradient g(square.topLeft(), square.bottomRight());
+        g.setColorAt(0, kBlueHover);
+        g.setColorAt(1, QColor(0, 90, 200));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(square, square.width() * 0.22, square.width() * 0.22);
+        const int dots = size <= 24 ? 3 : 4;
+        const qreal pitch = square.width() * 0.72 / dots;
+        const qreal first = square.left() + (square.width() - pitch * (dots - 1)) / 2;
+        const qreal top = square.top() + (square.height() - pitch * (dots - 1)) / 2;
+        for (int row = 0; row < dots; ++row) {
+            for (int col = 0; col < dots; ++col) {
+                const bool lit = (row + col) % 3 != 1;
+                p.setBrush(lit ? QColor(255, 255, 255, 240) : QColor(255, 255, 255, 85));
+                p.drawEllipse(QPointF(first + col * pitch, top + row * pitch), pitch * 0.3,
+                              pitch * 0.3);
+            }
+        }
+    }
+    const QString path = folder + QStringLiteral("/orvane-%1.png").arg(size);
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++gFailures;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: iconforge <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: iconforge <output folder> [<application icon folder>]\n");
         return 2;
     }
     gOut = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(gOut);
     drawAll();
+    if (argc == 3) {
+        const QString icons = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(icons);
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            drawAppIcon(icons, size);
+    }
     return gFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,85 @@
+#!/bin/sh
+# Builds the Debian package from the build directory into <build>/package
+# and checks it: the files it installs, its dependencies, its desktop entry,
+# metainfo and icons, the launcher finding the program, and lintian.
+#
+#   check-deb.sh <build dir>
+set -eu
+build=$(cd "$1" && pwd)
+out="$build/package"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$out"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+rm -rf "$out/_CPack_Packages"
+set -- "$out"/orvane_*.deb
+if [ $# != 1 ] || [ ! -f "$1" ]; then fail "no single package in $out"; fi
+deb=$1
+echo "== $deb"
+
+echo "== files"
+id=org.orvane.Orvane
+expected="./usr/bin/orvane
+./usr/lib/orvane/bin/orvane
+./usr/lib/orvane/ffmpeg/ffmpeg.sh
+./usr/share/applications/$id.desktop
+./usr/share/doc/orvane/changelog.gz
+./usr/share/doc/orvane/copyright
+./usr/share/man/man1/orvane.1.gz
+./usr/share/metainfo/$id.metainfo.xml"
+for size in 16 22 24 32 48 64 128 256; do
+    expected="$expected
+./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+done
+listing=$(dpkg-deb -c "$deb")
+actual=$(printf '%s\n' "$listing" | awk '$1 !~ /^d/ { print $6 }' | sort)
+expected=$(printf '%s\n' "$expected" | sort)
+[ "$actual" = "$expected" ] || fail "package files differ:
+$(printf '%s\n' "$expected" >"$out/expected"; printf '%s\n' "$actual" | diff "$out/expected" - || true)"
+for f in ./usr/bin/orvane ./usr/lib/orvane/bin/orvane ./usr/lib/orvane/ffmpeg/ffmpeg.sh; do
+    printf '%s\n' "$listing" | grep -qE "^-rwxr-xr-x root/root .* $f\$" ||
+        fail "$f is not root's 0755"
+done
+
+echo "== dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in ffmpeg fonts-urw-base35 libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5; do
+    printf '%s\n' "$depends" | tr ',' '\n' | grep -qE "^ *$dep( |\$)" || fail "no dependency on $dep: $depends"
+done
+
+root="$out/root"
+dpkg-deb -x "$deb" "$root"
+
+echo "== desktop entry, metainfo, icons"
+desktop-file-validate "$root/usr/share/applications/$id.desktop"
+grep -qx "Exec=orvane" "$root/usr/share/applications/$id.desktop" || fail "Exec is not orvane"
+grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "Icon is not $id"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+for size in 16 22 24 32 48 64 128 256; do
+    png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    # PNG header: width and height, big-endian, at bytes 16 and 20.
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+done
+zcat "$root/usr/share/man/man1/orvane.1.gz" | grep -q '^\.TH ORVANE 1' || fail "manual page"
+grep -q "Copyright (c) 2026 The Orvane developers" "$root/usr/share/doc/orvane/copyright" ||
+    fail "copyright"
+
+echo "== the launcher finds the program beside it"
+home=$(mktemp -d)
+version=$(cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$home" \
+    "$root/usr/bin/orvane" --version)
+rm -rf "$home"
+[ "$version" = "orvane 1.1.0" ] || fail "--version printed '$version'"
+
+echo "== lintian"
+# Errors fail the package; warnings are shown.
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+printf '%s\n' "$report" | grep -v "running with root privileges" || true
+[ "$status" = 0 ] || fail "lintian reports errors"
+echo "PASS"

@@ -1,0 +1,135 @@
+#!/bin/sh
+# Installs the built tree into a root-owned scratch prefix and tries it as an
+# unprivileged user would: the launcher, the program without a display, a
+# short offscreen start, and an upload through the installed transcode
+# script. Afterwards nothing may have been written into the install tree,
+# and in the user's home only below .local/share/orvane and .cache/orvane.
+#
+#   install-check.sh <build dir> <tst_installedupload>
+#
+# Runs inside tests/netns-run.sh, as root (exit 77 = skipped otherwise).
+set -eu
+build=$(cd "$1" && pwd)
+helper=$2
+uid=65534 # nobody
+gid=65534 # nogroup
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+if [ "$(id -u)" != 0 ] || ! setpriv --reuid=$uid --regid=$gid --clear-groups true 2>/dev/null; then
+    echo "SKIP: needs root to install root-owned and to run as an unprivileged user"
+    exit 77
+fi
+
+umask 022
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvane-install.XXXXXX")
+chmod 755 "$scratch"
+app=""
+cleanup() {
+    if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+# The upload helper runs from the program's own directory.
+cp "$helper" "$prefix/lib/orvane/bin/"
+chmod 755 "$prefix/lib/orvane/bin/$(basename "$helper")"
+
+home="$scratch/home"
+runtime="$scratch/runtime"
+mkdir -m 700 "$home" "$runtime"
+chown $uid:$gid "$home" "$runtime"
+touch "$scratch/stamp"
+
+# As the user, from their home directory, with a clean environment.
+user() {
+    (cd "$home" && exec env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        TMPDIR="$runtime" setpriv --reuid=$uid --regid=$gid --clear-groups -- "$@")
+}
+launcher="$prefix/bin/orvane"
+
+echo "== layout"
+for f in bin/orvane lib/orvane/bin/orvane lib/orvane/ffmpeg/ffmpeg.sh; do
+    [ -x "$prefix/$f" ] || fail "$f is not installed executable"
+done
+[ -z "$(find "$prefix" ! -user root)" ] || fail "install tree not all root-owned"
+
+echo "== --version"
+out=$(user "$launcher" --version) || fail "--version exited $?"
+[ "$out" = "orvane 1.1.0" ] || fail "--version printed '$out'"
+
+echo "== started by name from PATH, and by a relative path"
+out=$(user env PATH="$prefix/bin:/usr/bin:/bin" orvane --version) || fail "by name: status $?"
+[ "$out" = "orvane 1.1.0" ] || fail "by name: '$out'"
+out=$(user sh -c "cd '$prefix' && exec bin/orvane --version") ||
+    fail "by a relative path: status $?"
+[ "$out" = "orvane 1.1.0" ] || fail "by a relative path: '$out'"
+
+echo "== the working directory follows XDG_DATA_HOME when it is absolute"
+user env XDG_DATA_HOME="$home/xdg" "$launcher" --version >/dev/null
+[ "$(stat -c %a "$home/xdg/orvane")" = 700 ] || fail "no private $home/xdg/orvane"
+user env XDG_DATA_HOME=relative "$launcher" --version >/dev/null
+[ ! -e "$home/relative" ] || fail "a relative XDG_DATA_HOME was taken"
+rm -rf "$home/xdg" "$home/.local"
+
+echo "== no display"
+status=0
+err=$(user "$launcher" 2>&1 >/dev/null) || status=$?
+[ "$status" = 1 ] || fail "without a display the exit status is $status"
+[ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "more than one line: $err"
+case "$err" in
+    "orvane: cannot open a window: no display"*) ;;
+    *) fail "unexpected message: $err" ;;
+esac
+
+# Starts the program offscreen and waits until the line $1 is in its log,
+# then ends it.
+start_and_wait_for() {
+    log="$scratch/log"
+    : >"$log"
+    # Every step execs the next, so that $! is the program itself.
+    (cd "$home" && exec env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        QT_QPA_PLATFORM=offscreen setpriv --reuid=$uid --regid=$gid --clear-groups -- \
+        "$launcher") >"$log" 2>&1 &
+    app=$!
+    tries=0
+    until grep -qF -- "$1" "$log"; do
+        kill -0 "$app" 2>/dev/null || { cat "$log" >&2; fail "the program ended early"; }
+        [ "$tries" -lt 300 ] || { cat "$log" >&2; fail "no '$1' within 30 s"; }
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+    app=""
+}
+
+echo "== offscreen start: creates its working directory"
+start_and_wait_for "password open failed for reading"
+data="$home/.local/share/orvane"
+[ -d "$data" ] || fail "no $data"
+[ "$(stat -c %a:%u "$data")" = "700:$uid" ] || fail "$data is $(stat -c %a:%u "$data")"
+
+echo "== offscreen start: reads its files from there"
+user sh -c "printf 'ORV_TEST_1,abcdefgh\n' > '$data/password.txt'"
+start_and_wait_for "mPasswordMap: ORV_TEST_1"
+! grep -q abcdefgh "$log" || fail "the log shows a password"
+
+echo "== upload through the installed transcode script"
+user env QT_QPA_PLATFORM=offscreen "$prefix/lib/orvane/bin/$(basename "$helper")" || fail "upload as an unprivileged user"
+
+echo "== nothing written outside the user's two places"
+written=$(find "$prefix" -newer "$scratch/stamp")
+[ -z "$written" ] || fail "written into the install tree: $written"
+found=$(cd "$home" && find . -mindepth 1) || fail "cannot list $home"
+stray=$(printf '%s\n' "$found" |
+    grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/.*)?|\./\.cache|\./\.cache/orvane(/.*)?' ||
+    true)
+[ -z "$stray" ] || fail "written into the home directory: $stray"
+[ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
+echo "PASS"
