@@ -4,6 +4,7 @@
 #include "page_configuration.h"
 
 #include "devicetestsupport.h"
+#include "dialogscript.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
 #include "widgettest.h"
@@ -24,8 +25,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -143,60 +142,9 @@ private:
     QByteArray mRecord;
 };
 
-// Answers the page's MyDialogs in order, the way a user would, and notes what
-// each one showed: "answer|WxH|x,y|text".
-class DialogScript
-{
-public:
-    explicit DialogScript(const QStringList &answers) : mAnswers(answers) { poll(); }
-    ~DialogScript() { *mAlive = false; }
-    DialogScript(const DialogScript &) = delete;
-    DialogScript &operator=(const DialogScript &) = delete;
-
-    QStringList seen;
-
-private:
-    void poll()
-    {
-        if (mIndex >= mAnswers.size())
-            return;
-        QTimer::singleShot(10, [this, alive = mAlive] {
-            if (!*alive)
-                return;
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!qobject_cast<MyDialog *>(modal)) {
-                poll();
-                return;
-            }
-            const QString answer = mAnswers.at(mIndex++);
-            seen << QStringLiteral("%1|%2x%3|%4,%5|%6")
-                        .arg(answer)
-                        .arg(modal->width())
-                        .arg(modal->height())
-                        .arg(modal->x())
-                        .arg(modal->y())
-                        .arg(child<QLabel>(modal, "label")->text());
-            QTest::mouseClick(
-                child<QPushButton>(modal, answer == QLatin1String("ok") ? "btn_ok" : "btn_cancel"),
-                Qt::LeftButton);
-            poll();
-        });
-    }
-
-    QStringList mAnswers;
-    int mIndex = 0;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-};
-
 QString dialogSeen(const QString &answer, const QSize &size, const QString &text)
 {
-    return QStringLiteral("%1|%2x%3|%4,%5|%6")
-        .arg(answer)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(kDialogPos.x())
-        .arg(kDialogPos.y())
-        .arg(text);
+    return DialogScript::describe(answer, size, kDialogPos, text);
 }
 
 QSize freshDialogSize()
