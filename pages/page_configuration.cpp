@@ -8,7 +8,8 @@
 #include "servertype.h"
 
 #include <QDebug>
-#include <QIntValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTime>
 
 namespace {
@@ -34,7 +35,10 @@ Page_Configuration::Page_Configuration(QWidget *parent)
 
     ui->btn_hospotConfirm->setEnabled(false);
     ui->lineEdit_hotspotKey->setMaxLength(kHotspotKeyLength);
-    ui->lineEdit_hotspotKey->setValidator(new QIntValidator(0, 99999999, ui->lineEdit_hotspotKey));
+    // Digits only: an integer validator would also pass a sign and group
+    // separators ("+1234567", "12,345,6"), which no key may hold.
+    ui->lineEdit_hotspotKey->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,8}")), ui->lineEdit_hotspotKey));
 
     ui->frame_4g->hide();
 

@@ -635,6 +635,18 @@ private slots:
             << QStringList{dialogSeen("ok", {360, 210}, keyConfirm)}
             << QList<QByteArray>{frame(0x41, bytes({8}) + "73195428")}
             << QStringList{"lineEdit_hotspotKey=text:73195428"};
+        // Neither a sign nor digit grouping makes a key character.
+        QTest::newRow("hotspot key with a sign")
+            << kNormalMode << off.record()
+            << QStringList{"type lineEdit_hotspotKey +7319542", "click btn_hospotConfirm"}
+            << QStringList{} << QList<QByteArray>{}
+            << QStringList{"lineEdit_hotspotKey=text:7319542", "btn_hospotConfirm=disabled"};
+        QTest::newRow("hotspot key with separators")
+            << kNormalMode << off.record()
+            << QStringList{"type lineEdit_hotspotKey 73,195,428", "click btn_hospotConfirm"}
+            << QStringList{dialogSeen("ok", {360, 210}, keyConfirm)}
+            << QList<QByteArray>{frame(0x41, bytes({8}) + "73195428")}
+            << QStringList{"lineEdit_hotspotKey=text:73195428"};
         QTest::newRow("hotspot key letters only")
             << kNormalMode << off.record() << QStringList{"type lineEdit_hotspotKey abcdefgh"}
             << QStringList{} << QList<QByteArray>{}
