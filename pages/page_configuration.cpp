@@ -1,12 +1,65 @@
 #include "page_configuration.h"
 #include "ui_page_configuration.h"
 
+#include "cloudaddr.h"
+#include "configurationcaptions.h"
+#include "maincontroller.h"
+#include "mydialog.h"
+#include "servertype.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTime>
+
+namespace {
+
+constexpr int kLightRestMs = 1000;
+constexpr int kHotspotKeyLength = 8;
+constexpr int kNormalMode = 1;
+const QString kTimeFormat = QStringLiteral("hh:mm:ss");
+
+} // namespace
+
 Page_Configuration::Page_Configuration(QWidget *parent)
     : QWidget(parent), ui(new Ui::Page_Configuration), mParentWindow(parent)
 {
     ui->setupUi(this);
     // A plain QWidget subclass paints no style-sheet background by itself.
     setAttribute(Qt::WA_StyledBackground);
+
+    ui->scrollArea->setFrameShape(QFrame::NoFrame);
+    for (QFrame *panel : {ui->frame_version, ui->frame_light, ui->frame_switch, ui->frame_autoTime,
+                          ui->frame_angle, ui->frame_setSTA, ui->frame_setAP, ui->frame_4g})
+        panel->setFrameShape(QFrame::NoFrame);
+
+    ui->btn_hospotConfirm->setEnabled(false);
+    ui->lineEdit_hotspotKey->setMaxLength(kHotspotKeyLength);
+    // Digits only: an integer validator would also pass a sign and group
+    // separators ("+1234567", "12,345,6"), which no key may hold.
+    ui->lineEdit_hotspotKey->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,8}")), ui->lineEdit_hotspotKey));
+
+    ui->frame_4g->hide();
+
+    ui->timeEdit_startTime->setDisplayFormat(kTimeFormat);
+    ui->timeEdit_stopTime->setDisplayFormat(kTimeFormat);
+    ui->btn_save->hide();
+
+    ui->comboBox_wifi->setEditable(true);
+
+    ui->comboBox_cloud->addItems(cloudAddr);
+
+    connect(ui->timeEdit_startTime, &QTimeEdit::userTimeChanged, this,
+            &Page_Configuration::onTimeEditChanged);
+    connect(ui->timeEdit_stopTime, &QTimeEdit::userTimeChanged, this,
+            &Page_Configuration::onTimeEditChanged);
+    // Precise, so that "at rest for one second" means a full second.
+    mLightTimer.setTimerType(Qt::PreciseTimer);
+    connect(&mLightTimer, &QTimer::timeout, this, &Page_Configuration::adjustLightValueLater);
+
+    ui->lineEdit_wifiPswd->setEchoMode(QLineEdit::Password);
+    ui->lineEdit_hotspotKey->setEchoMode(QLineEdit::Password);
 }
 
 Page_Configuration::~Page_Configuration()
@@ -21,5 +74,212 @@ void Page_Configuration::setParentWindow(QWidget *window)
 
 void Page_Configuration::refreshConfiguration(bool refresh)
 {
-    Q_UNUSED(refresh)
+    MainController *controller = MainController::getInstance();
+    ui->label_deviceName->setText(controller->getConnectedDeviceName());
+
+    const DeviceStateInfo info = *controller->getDeviceStateInfo(refresh);
+
+    ui->label_coreVer->setText(ConfigurationCaptions::coreVersion + info.coreVersion);
+    ui->label_boardVer->setText(ConfigurationCaptions::baseBoardVersion + info.baseBoardVersion);
+    ui->label_fpgaVer->setText(ConfigurationCaptions::fpgaVersion + info.fpgaVersion);
+    ui->label_sdCard->setText(ConfigurationCaptions::sdCardRemaining +
+                              QString::number(info.sdRemainCapacity / 1048576) + QLatin1Char('M'));
+
+    ui->slider_lightAdjust->setValue(info.lightValue);
+
+    ui->frame_4g->setVisible(controller->is4gDevice());
+    ui->label_hotspotName->setText(controller->getConnectedDeviceName());
+
+    ui->checkBox_autoStart->setChecked(info.autoStartSwitch != 0);
+    ui->checkBox_breathLight->setChecked(info.breathLightSwitch != 0);
+    ui->checkBox_timeEdit->setChecked(info.clockSwitch != 0);
+    ui->checkBox_hotspot->setChecked(info.hotspotState == 1);
+    ui->checkBox_mobileData->setChecked(info.mobileDataSwitch);
+
+    const QTime start = QTime::fromString(info.clockStartTime, kTimeFormat);
+    if (start.isValid())
+        ui->timeEdit_startTime->setTime(start);
+    const QTime stop = QTime::fromString(info.clockStopTime, kTimeFormat);
+    if (stop.isValid())
+        ui->timeEdit_stopTime->setTime(stop);
+    ui->btn_save->hide();
+
+    ui->spinBox_angle->setValue(info.angle);
+}
+
+void Page_Configuration::on_btn_refresh_clicked()
+{
+    qDebug() << "Page_Configuration::on_btn_refresh_clicked";
+    refreshConfiguration(true);
+}
+
+void Page_Configuration::on_slider_lightAdjust_valueChanged(int value)
+{
+    qDebug().nospace() << "slider value changed: " << value;
+    mPendingLightValue = value;
+    mLightTimer.start(kLightRestMs);
+}
+
+void Page_Configuration::adjustLightValueLater()
+{
+    mLightTimer.stop();
+    MainController::getInstance()->adjustLightValue(char(mPendingLightValue));
+}
+
+void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)
+{
+    MainController::getInstance()->setAutoStartSwitch(checked);
+}
+
+void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
+{
+    MainController::getInstance()->setBreathLightSwitch(checked);
+}
+
+void Page_Configuration::on_checkBox_timeEdit_clicked(bool checked)
+{
+    if (checked) {
+        sendClockTimes();
+        return;
+    }
+    MainController::getInstance()->setClockTime(false, QString(), QString());
+    ui->btn_save->hide();
+}
+
+void Page_Configuration::onTimeEditChanged()
+{
+    qDebug() << "Page_Configuration::onTimeEditChanged";
+    if (ui->checkBox_timeEdit->isChecked())
+        ui->btn_save->show();
+}
+
+void Page_Configuration::on_btn_save_clicked()
+{
+    sendClockTimes();
+    ui->btn_save->hide();
+}
+
+void Page_Configuration::sendClockTimes()
+{
+    MainController::getInstance()->setClockTime(
+        true, ui->timeEdit_startTime->time().toString(kTimeFormat),
+        ui->timeEdit_stopTime->time().toString(kTimeFormat));
+}
+
+void Page_Configuration::on_spinBox_angle_editingFinished()
+{
+    qDebug() << "spinBox_angle editing finished";
+    MainController::getInstance()->adjustAngleValue(ui->spinBox_angle->value());
+}
+
+void Page_Configuration::on_btn_conn_clicked()
+{
+    const ServerType server = ServerType(ui->comboBox_cloud->currentIndex());
+    if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)))
+        return;
+    const int ret = MainController::getInstance()->setDeviceSTAMode(
+        ui->comboBox_wifi->currentText(), ui->lineEdit_wifiPswd->text(), server);
+    if (ret == 0)
+        inform(tr("Connected successfully!"), QSize(350, 120));
+}
+
+void Page_Configuration::on_btn_discon_clicked()
+{
+    qDebug() << "Page_Configuration::on_btn_discon_clicked";
+    MyDialog dialog;
+    dialog.setAsConfirmMode(tr("Confirm?"));
+    dialog.setLabelMinHorizontaSie(260, 0);
+    if (!runDialog(dialog, QSize(300, 120)))
+        return;
+    if (MainController::getInstance()->setDeviceAPMode() == 0)
+        inform(tr("Switched to normal mode successfully!"), QSize(350, 120), 300);
+}
+
+void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
+{
+    MainController *controller = MainController::getInstance();
+    if (checked) {
+        const bool on =
+            confirm(tr("Device will be in normal mode,confirm to open it?"), QSize(350, 150)) &&
+            controller->setHotspot(1) == 0;
+        ui->checkBox_hotspot->setChecked(on);
+        return;
+    }
+    const bool off = confirm(tr("The device will be Unconnectable.Long press button AP/STA for 3 "
+                                "seconds can reopen hotspot.Are you sure to close hotspot?"),
+                             QSize()) &&
+                     controller->setHotspot(0) == 0;
+    ui->checkBox_hotspot->setChecked(!off);
+}
+
+void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
+{
+    MainController *controller = MainController::getInstance();
+    if (checked) {
+        if (controller->setMobileData(true) != 0)
+            ui->checkBox_mobileData->setChecked(false);
+        return;
+    }
+    if (controller->deviceWorkingMode() == kNormalMode) {
+        qDebug() << "Device is in normal mode, cannot close 4g";
+        ui->checkBox_mobileData->setChecked(true);
+        inform(tr("Device is in normal mode, cannot close 4g"), QSize(350, 120));
+        return;
+    }
+    qDebug() << "Device is in net mode, device may disconnect to cloud.";
+    const bool off = confirm(tr("After close 4g,may not be able to control the device "
+                                "remotely,confirm to close it?"),
+                             QSize(350, 150)) &&
+                     controller->setMobileData(false) == 0;
+    if (!off)
+        ui->checkBox_mobileData->setChecked(true);
+}
+
+void Page_Configuration::on_lineEdit_hotspotKey_textEdited(QString text)
+{
+    ui->btn_hospotConfirm->setEnabled(text.size() >= kHotspotKeyLength);
+}
+
+void Page_Configuration::on_btn_hospotConfirm_clicked()
+{
+    const QString key = ui->lineEdit_hotspotKey->text();
+    if (key.size() < kHotspotKeyLength) {
+        qDebug() << "too short hotspot key...";
+        return;
+    }
+    MyDialog dialog;
+    dialog.setAsConfirmMode(QStringLiteral(
+        "After changed the key,please use the new key to connect device.While use the default key "
+        "to connect cloud.If you want to reset the key,please press the AP/STA button behind the "
+        "device for 6 seconds.Are you confirm to change the key?"));
+    dialog.setLabelMinHorizontaSie(310, 160);
+    if (runDialog(dialog, QSize(360, 210)))
+        MainController::getInstance()->setHotspotKey(key);
+}
+
+bool Page_Configuration::runDialog(MyDialog &dialog, const QSize &size)
+{
+    if (size.isValid())
+        dialog.setGeometry(QRect(QPoint(0, 0), size));
+    if (mParentWindow) {
+        const QPoint centre = mParentWindow->geometry().center();
+        dialog.move(centre.x() - 200, centre.y() - 50);
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool Page_Configuration::confirm(const QString &text, const QSize &size)
+{
+    MyDialog dialog;
+    dialog.setAsConfirmMode(text);
+    return runDialog(dialog, size);
+}
+
+void Page_Configuration::inform(const QString &text, const QSize &size, int labelMinWidth)
+{
+    MyDialog dialog;
+    dialog.setAsInfoMode(text);
+    if (labelMinWidth >= 0)
+        dialog.setLabelMinHorizontaSie(labelMinWidth, 0);
+    runDialog(dialog, size);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+
+class MyDialog;
 
 namespace Ui {
 class Page_Configuration;
 }
 
-// Third page: the connected device's settings.
+// Third page: the connected device's versions, free SD space and settings;
+// every change the user makes goes to the device through the controller.
 class Page_Configuration final : public QWidget
 {
     Q_OBJECT
@@ -19,7 +24,33 @@ public:
     void setParentWindow(QWidget *window);
     void refreshConfiguration(bool refresh);
 
+private slots:
+    void on_btn_refresh_clicked();
+    void on_slider_lightAdjust_valueChanged(int value);
+    void adjustLightValueLater();
+    void on_checkBox_autoStart_clicked(bool checked);
+    void on_checkBox_breathLight_clicked(bool checked);
+    void on_checkBox_timeEdit_clicked(bool checked);
+    void onTimeEditChanged();
+    void on_btn_save_clicked();
+    void on_spinBox_angle_editingFinished();
+    void on_btn_conn_clicked();
+    void on_btn_discon_clicked();
+    void on_checkBox_hotspot_clicked(bool checked);
+    void on_checkBox_mobileData_clicked(bool checked);
+    void on_lineEdit_hotspotKey_textEdited(QString text);
+    void on_btn_hospotConfirm_clicked();
+
 private:
+    // Places a prepared dialog on the parent window and runs it; true for
+    // the user's yes.
+    bool runDialog(MyDialog &dialog, const QSize &size = QSize());
+    bool confirm(const QString &text, const QSize &size);
+    void inform(const QString &text, const QSize &size, int labelMinWidth = -1);
+    void sendClockTimes();
+
     Ui::Page_Configuration *ui = nullptr;
+    QTimer mLightTimer;
     QWidget *mParentWindow = nullptr;
+    int mPendingLightValue = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -220,6 +221,19 @@ QList<QByteArray> FakeDevice::frames() const
     return mFrames;
 }
 
+QList<qint64> FakeDevice::frameTimes() const
+{
+    QMutexLocker lock(&mMutex);
+    return mFrameTimes;
+}
+
+qint64 FakeDevice::clockMs()
+{
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
+}
+
 QList<QByteArray> FakeDevice::passwords() const
 {
     QMutexLocker lock(&mMutex);
@@ -240,8 +254,10 @@ int FakeDevice::closedCount() const
 
 void FakeDevice::recordFrame(const QByteArray &frame)
 {
+    const qint64 now = clockMs();
     QMutexLocker lock(&mMutex);
     mFrames.append(frame);
+    mFrameTimes.append(now);
 }
 
 void FakeDevice::recordPassword(const QByteArray &password)

@@ -66,6 +66,10 @@ public:
     QByteArray received(int connection = -1) const; // -1: all, in arrival order
     QList<QByteArray> frames() const;               // complete control frames
     QList<QByteArray> passwords() const;            // per authenticated connection
+    // When each frame was complete, in ms of clockMs(); same order as frames().
+    QList<qint64> frameTimes() const;
+    // Now, on the monotonic clock of frameTimes().
+    static qint64 clockMs();
     int connectionCount() const;
     int closedCount() const; // connections that ended (either side closed)
     // Processes the caller's events while waiting.
@@ -92,6 +96,7 @@ private:
     Handler mHandler;
     QList<QByteArray> mReceived;
     QList<QByteArray> mFrames;
+    QList<qint64> mFrameTimes;
     QList<QByteArray> mPasswords;
     QByteArray mAllReceived;
     int mClosed = 0;
