@@ -27,5 +27,9 @@ struct PlayListRowGeometry
     QPoint videoMarker(int pictureHeight) const;
     QPoint playingMarker(int pictureHeight) const;
 
+    // The arrow areas, placed from the delete area alone.
+    static QRect upArea(const QRect &remove);
+    static QRect downArea(const QRect &remove);
+
     static PlayListRowGeometry compute(const QRect &row, const QString &name);
 };
