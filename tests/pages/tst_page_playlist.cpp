@@ -562,6 +562,328 @@ private slots:
         f->click("btn_refresh");
         QVERIFY(!button("btn_save")->isEnabled());
     }
+
+    // Every move between the sub-pages: the steps that lead to the start,
+    // the action, where it ends and what was read from the device on the way.
+    void subPageMoves_data()
+    {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<Frames>("frames");
+        const QByteArray names = frame(0x0B, bytes({2, 0}));
+        const QByteArray videos = frame(0x0B, bytes({3, 0}));
+        const QStringList atLists{"btn_multiLists"};
+        const QStringList atNew{"btn_multiLists", "btn_add_2"};
+        QTest::newRow("0 multi-lists") << QStringList{} << "btn_multiLists" << 1 << Frames{names};
+        QTest::newRow("1 back") << atLists << "btn_back" << 0 << refreshFrames();
+        QTest::newRow("1 add") << atLists << "btn_add_2" << 3 << Frames{};
+        QTest::newRow("1 detail") << atLists << "detail:2" << 3
+                                  << Frames{frame(0x0B, bytes({1, 2}))};
+        QTest::newRow("1 video list") << atLists << "btn_videoList" << 2 << Frames{videos};
+        QTest::newRow("2 back") << QStringList{"btn_multiLists", "btn_videoList"} << "btn_back_2"
+                                << 1 << Frames{names};
+        QTest::newRow("2 back when picking")
+            << QStringList{"btn_multiLists", "btn_add_2", "btn_add_editList"} << "btn_back_2" << 1
+            << Frames{names};
+        QTest::newRow("2 ok") << QStringList{"btn_multiLists", "btn_add_2", "btn_add_editList"}
+                              << "btn_ok_videoList" << 3 << Frames{};
+        QTest::newRow("3 back") << atNew << "btn_back_editList" << 1 << Frames{names};
+        QTest::newRow("3 add") << atNew << "btn_add_editList" << 2 << Frames{videos};
+        QTest::newRow("3 save") << atNew << "btn_save_editList" << 1 << Frames{names};
+    }
+
+    void subPageMoves()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, action);
+        QFETCH(int, to);
+        QFETCH(Frames, frames);
+        QVERIFY(f->start());
+        auto act = [this](const QString &step) {
+            if (step.startsWith(QLatin1String("detail:")))
+                f->clickTarget(multiList(), step.mid(7).toInt(), Fixture::DetailTarget);
+            else
+                f->click(qPrintable(step));
+        };
+        for (const QString &step : path)
+            act(step);
+        f->mark();
+        act(action);
+        QCOMPARE(f->subPage(), to);
+        QCOMPARE(f->newFrames(), frames);
+        QCOMPARE(noticeText(), QString());
+        if (to == 1) {
+            QCOMPARE(multiList()->names(), (QStringList{"list1.txt", "list2.txt", "list3.txt"}));
+            QCOMPARE(int(multiList()->usingItem()), 0);
+        }
+    }
+
+    void videoListModes()
+    {
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->click("btn_videoList");
+        QVERIFY(button("btn_ok_videoList")->isHidden());
+        QCOMPARE(videoList()->items().size(), 5);
+        f->click("btn_back_2");
+        f->click("btn_add_2");
+        f->click("btn_add_editList");
+        QVERIFY(button("btn_ok_videoList")->isVisible());
+    }
+
+    void editSubPageStates()
+    {
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->clickTarget(multiList(), 2, Fixture::DetailTarget);
+        QCOMPARE(child<QLabel>(f->page, "label_editList")->text(), QStringLiteral("Edit list"));
+        QVERIFY(child<QLineEdit>(f->page, "lineEdit_playListName")->isHidden());
+        QCOMPARE(child<QLabel>(f->page, "label_playListName")->text(), QStringLiteral("list3.txt"));
+        QCOMPARE(editList()->items(),
+                 (QList<PlayListItem>{item("logo.mp4", "300K", 5), item("clip.mp4", "12.5M", 1)}));
+        QCOMPARE(int(editList()->playingIndex()), -1);
+
+        f->click("btn_back_editList");
+        f->click("btn_add_2");
+        QCOMPARE(child<QLabel>(f->page, "label_editList")->text(), QStringLiteral("Add new list"));
+        QCOMPARE(child<QLineEdit>(f->page, "lineEdit_playListName")->text(),
+                 QStringLiteral("demo"));
+        QVERIFY(child<QLineEdit>(f->page, "lineEdit_playListName")->isVisible());
+        QVERIFY(child<QLabel>(f->page, "label_playListName")->isHidden());
+        QVERIFY(editList()->items().isEmpty());
+    }
+
+    // Use and Delete on a row of the named playlists act on the view only
+    // after the device answered.
+    void multiListRowCommands_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<int>("usingRow");
+        QTest::addColumn<QStringList>("names");
+        const QStringList all{"list1.txt", "list2.txt", "list3.txt"};
+        QTest::newRow("use") << int(Fixture::UseTarget) << false
+                             << Frames{frame(0x35, bytes({0, 1}))} << 1 << all;
+        QTest::newRow("use refused")
+            << int(Fixture::UseTarget) << true << Frames{frame(0x35, bytes({0, 1}))} << 0 << all;
+        QTest::newRow("delete") << int(Fixture::DeleteTarget) << false
+                                << Frames{frame(0x34, bytes({0, 1}))} << 0
+                                << QStringList{"list1.txt", "list3.txt"};
+        QTest::newRow("delete refused")
+            << int(Fixture::DeleteTarget) << true << Frames{frame(0x34, bytes({0, 1}))} << 0 << all;
+    }
+
+    void multiListRowCommands()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, refused);
+        QFETCH(Frames, frames);
+        QFETCH(int, usingRow);
+        QFETCH(QStringList, names);
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        if (refused)
+            f->device.change([](PlaylistDevice::State &s) { s.silentCodes = {0x34, 0x35}; });
+        f->mark();
+        f->clickTarget(multiList(), 1, Fixture::Target(target));
+        QCOMPARE(f->newFrames(), frames);
+        QCOMPARE(int(multiList()->usingItem()), usingRow);
+        QCOMPARE(multiList()->names(), names);
+        QCOMPARE(noticeText(), refused ? kConnectFailed : QString());
+        // Sub-page 0 shows a new list in use only after its refresh.
+        QCOMPARE(playList()->name(), QStringLiteral("list1.txt"));
+    }
+
+    // The name rules of a new playlist, checked by the file the device
+    // receives on the transfer port.
+    void newPlaylistName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("Playlist name cannot be longer than 25.");
+        const QString empty = QStringLiteral("Name cannot be empty!");
+        const QString duplicate = QStringLiteral("Duplicate plalist name!");
+        QTest::newRow("as offered") << "demo" << QByteArray("demo.txt") << "";
+        QTest::newRow("blanks around") << "  my list \t" << QByteArray("my_list.txt") << "";
+        QTest::newRow("inner spaces") << "a b  c" << QByteArray("a_b__c.txt") << "";
+        QTest::newRow("upper-case ending") << "abc.TXT" << QByteArray("abc.txt") << "";
+        QTest::newRow("25 characters")
+            << QString(25, QLatin1Char('n')) << QByteArray(25, 'n') + ".txt"
+            << "";
+        QTest::newRow("26 characters") << QString(26, QLatin1Char('n')) << QByteArray() << tooLong;
+        QTest::newRow("25 with the ending")
+            << QString(21, QLatin1Char('n')) + ".txt" << QByteArray(21, 'n') + ".txt"
+            << "";
+        QTest::newRow("26 with the ending")
+            << QString(22, QLatin1Char('n')) + ".txt" << QByteArray() << tooLong;
+        QTest::newRow("26 after replacing")
+            << QString(13, QLatin1Char('n')) + " " + QString(12, QLatin1Char('n')) << QByteArray()
+            << tooLong;
+        QTest::newRow("empty") << "" << QByteArray() << empty;
+        QTest::newRow("all blank") << "   " << QByteArray() << empty;
+        QTest::newRow("only the ending") << ".txt" << QByteArray() << empty;
+        QTest::newRow("duplicate") << "list2" << QByteArray() << duplicate;
+        QTest::newRow("duplicate with ending") << "list2.TXT" << QByteArray() << duplicate;
+        QTest::newRow("other case is new") << "LIST2" << QByteArray("LIST2.txt") << "";
+    }
+
+    void newPlaylistName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, refusal);
+        QVERIFY(f->start());
+        newPlaylistWith({3, 0});
+        auto *line = child<QLineEdit>(f->page, "lineEdit_playListName");
+        line->clear();
+        QTest::keyClicks(line, typed);
+        QSignalSpy starts(MainController::getInstance(), &MainController::startSendFiles);
+
+        bool enabledAtStart = true;
+        connect(MainController::getInstance(), &MainController::startSendFiles, f->page,
+                [&] { enabledAtStart = button("btn_save_editList")->isEnabled(); });
+
+        QString shown;
+        ModalAnswerer answerer(answerMyDialog(true, &shown));
+        f->click("btn_save_editList");
+
+        if (!refusal.isEmpty()) {
+            QCOMPARE(answerer.count(), 1);
+            QCOMPARE(shown, refusal);
+            QCOMPARE(starts.count(), 0);
+            QCOMPARE(f->subPage(), 3);
+            QCOMPARE(line->text(), typed);
+            QVERIFY(button("btn_save_editList")->isEnabled());
+            QVERIFY(button("btn_back_editList")->isEnabled());
+            QCOMPARE(f->transfer.connectionCount(), 0);
+            return;
+        }
+        QCOMPARE(answerer.count(), 0);
+        QCOMPARE(f->subPage(), 1);
+        // Disabled while the upload starts, enabled by its end report.
+        QCOMPARE(starts.count(), 1);
+        QCOMPARE(enabledAtStart, false);
+        QTRY_COMPARE_WITH_TIMEOUT(transferred().size(), 1, 5000);
+        const TransferPeer::Transfer file = transferred().first();
+        QCOMPARE(file.name, fileName);
+        // Picked in row order, whatever order they were ticked in.
+        QCOMPARE(file.content, QByteArray("intro.mp4,1000,1,\r\nnight.mp4,1003,1,\r\n"));
+        QTRY_VERIFY(button("btn_save_editList")->isEnabled());
+    }
+
+    // Saving an opened playlist keeps its name; cycles and order as edited.
+    void saveEditedPlaylist()
+    {
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->clickTarget(multiList(), 2, Fixture::DetailTarget);
+        f->clickTarget(editList(), 0, Fixture::CyclesAddTarget);
+        f->clickTarget(editList(), 1, Fixture::UpTarget);
+        f->click("btn_add_editList");
+        f->clickTarget(videoList(), 2, Fixture::CheckBoxTarget);
+        f->click("btn_ok_videoList");
+        f->click("btn_save_editList");
+        QCOMPARE(f->subPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(transferred().size(), 1, 5000);
+        const TransferPeer::Transfer file = transferred().first();
+        QCOMPARE(file.name, QByteArray("list3.txt"));
+        QCOMPARE(file.content,
+                 QByteArray("clip.mp4,12.5M,1,\r\nlogo.mp4,300K,6,\r\noutro.mp4,1002,1,\r\n"));
+    }
+
+    void okWithNothingTicked()
+    {
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->clickTarget(multiList(), 0, Fixture::DetailTarget);
+        const QList<PlayListItem> before = editList()->items();
+        QCOMPARE(before.size(), 3);
+        f->click("btn_add_editList");
+        f->mark();
+        f->click("btn_ok_videoList");
+        QCOMPARE(f->subPage(), 3);
+        QCOMPARE(editList()->items(), before);
+        QVERIFY(f->newFrames().isEmpty());
+    }
+
+    // On the edit sub-page the rows' delete and play targets do nothing.
+    void editRowTargetsDoNothing()
+    {
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->clickTarget(multiList(), 0, Fixture::DetailTarget);
+        const QList<PlayListItem> before = editList()->items();
+        f->mark();
+        QString asked;
+        ModalAnswerer answerer(answerBox(QMessageBox::Yes, &asked));
+        f->clickTarget(editList(), 1, Fixture::DeleteTarget);
+        f->clickTarget(editList(), 1, Fixture::PlayTarget);
+        QTest::qWait(300); // a queued reaction would have come by now
+        QCOMPARE(answerer.count(), 0);
+        QVERIFY(f->newFrames().isEmpty());
+        QCOMPARE(editList()->items(), before);
+        QVERIFY(!button("btn_save")->isEnabled());
+    }
+
+    // A video row's delete target: the view asks, the page deletes and re-reads.
+    void deleteVideo_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("yes") << true
+                             << Frames{frame(0x04, bytes({1, 1})), frame(0x0B, bytes({3, 0}))} << 4;
+        QTest::newRow("cancel") << false << Frames{} << 5;
+    }
+
+    void deleteVideo()
+    {
+        QFETCH(bool, yes);
+        QFETCH(Frames, frames);
+        QFETCH(int, rows);
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->click("btn_videoList");
+        f->mark();
+        QString asked;
+        ModalAnswerer answerer(answerBox(yes ? QMessageBox::Yes : QMessageBox::Cancel, &asked));
+        f->clickTarget(videoList(), 1, Fixture::DeleteTarget);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(asked, QStringLiteral("Are you sure to delete clip.mp4"));
+        QCOMPARE(f->newFrames(), frames);
+        QCOMPARE(videoList()->items().size(), rows);
+    }
+
+    void clearVideos_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<int>("rows");
+        const QByteArray reread = frame(0x0B, bytes({3, 0}));
+        QTest::newRow("ok") << true << Frames{frame(0x05, bytes({1, 0})), reread} << 0;
+        QTest::newRow("cancel") << false << Frames{reread} << 5;
+    }
+
+    void clearVideos()
+    {
+        QFETCH(bool, ok);
+        QFETCH(Frames, frames);
+        QFETCH(int, rows);
+        QVERIFY(f->start());
+        f->click("btn_multiLists");
+        f->click("btn_videoList");
+        f->mark();
+        QString asked;
+        ModalAnswerer answerer(answerMyDialog(ok, &asked));
+        f->click("btn_clear_videolist");
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(asked, QStringLiteral("Confirm to delete all the videos?"));
+        QCOMPARE(f->newFrames(), frames);
+        QCOMPARE(videoList()->items().size(), rows);
+    }
 };
 
 ORVANE_NETWORK_TEST_MAIN(TestPagePlayList)
