@@ -44,7 +44,7 @@ public:
     }
 
     // The request frame as the client writes it (an empty payload is 00 00).
-    static QByteArray frame(quint8 code, const QByteArray &payload);
+    static QByteArray frame(quint8 code, const QByteArray &payload = QByteArray());
     // A playlist as the device writes it after the head (also the client's file).
     static QByteArray playlistText(const QList<PlayListItem> &items);
 
