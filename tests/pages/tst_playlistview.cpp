@@ -128,6 +128,7 @@ private slots:
     void playMarksRowBeforeAnnouncing();
     void cursorFollowsTargets_data();
     void cursorFollowsTargets();
+    void trackedMoveReachesRows();
     void outOfRangeIndex_data();
     void outOfRangeIndex();
     void refreshMarksPlayingRow_data();
@@ -339,6 +340,20 @@ void TestPlayListView::cursorFollowsTargets()
 
     hoverAt(f.view.viewport(), f.at(1, static_cast<Target>(target)));
     QCOMPARE(f.view.cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+// With tracking turned on the way the page does it, a move without a button
+// arrives through the platform and reaches the row's targets.
+void TestPlayListView::trackedMoveReachesRows()
+{
+    ViewFixture f(800);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(f.view.viewport()->hasMouseTracking());
+
+    QTest::mouseMove(f.view.viewport(), f.at(1, AddBox));
+    QTRY_COMPARE(f.view.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(f.view.viewport(), f.at(1, NameText));
+    QTRY_COMPARE(f.view.cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestPlayListView::outOfRangeIndex_data()
