@@ -95,7 +95,7 @@ int PlaylistPageFixture::subPage() const
     return child<QStackedWidget>(page, "stackedWidget")->currentIndex();
 }
 
-QPoint PlaylistPageFixture::targetOf(QListView *view, int row, Target target) const
+QPoint PlaylistPageFixture::targetOf(QListView *view, int row, Target target)
 {
     const QModelIndex index = view->model()->index(row, 0);
     const QRect rect = view->visualRect(index);

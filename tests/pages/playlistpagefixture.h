@@ -51,9 +51,9 @@ public:
         UseTarget,
         DetailTarget
     };
-    QPoint targetOf(QListView *view, int row, Target target) const;
+    static QPoint targetOf(QListView *view, int row, Target target);
     // Moves the mouse onto the target, then clicks it there.
-    void clickTarget(QListView *view, int row, Target target);
+    static void clickTarget(QListView *view, int row, Target target);
 
     PlaylistDevice device;
     FakeDevice control;
