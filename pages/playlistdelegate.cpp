@@ -114,8 +114,10 @@ void PlayListDelegate::drawCyclesAdjustment(QPainter *painter,
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, QString());
     painter->setPen(Qt::darkGray);
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(g.cyclesAdd);
-    painter->drawRect(g.cyclesReduce);
+    // A rectangle's outline lies one pixel past its right and bottom edges;
+    // drawn one smaller, it covers exactly the pixels that take the press.
+    painter->drawRect(g.cyclesAdd.adjusted(0, 0, -1, -1));
+    painter->drawRect(g.cyclesReduce.adjusted(0, 0, -1, -1));
     painter->setPen(Qt::white);
     painter->drawText(g.cyclesAdd, Qt::AlignCenter, QStringLiteral("+"));
     painter->drawText(g.cyclesReduce, Qt::AlignCenter, QStringLiteral("-"));

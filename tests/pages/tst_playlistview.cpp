@@ -670,8 +670,13 @@ void TestPlayListView::hoverPaintsTargets()
     QVERIFY(showsPictureOn(image, g.down, QStringLiteral("icon_downUnselect.png"), washed));
     QCOMPARE(showsPictureOn(image, g.play, QStringLiteral("play-gray.png"), washed),
              mode == PlayListMode);
-    QVERIFY(image.pixelColor(g.cyclesAdd.topLeft()) != washed);
-    QVERIFY(image.pixelColor(g.cyclesReduce.topLeft()) != washed);
+    // The boxes' outlines lie on the edge pixels of the areas that take the press.
+    for (const QRect &box : {g.cyclesAdd, g.cyclesReduce}) {
+        QVERIFY(image.pixelColor(box.topLeft()) != washed);
+        QVERIFY(image.pixelColor(box.bottomRight()) != washed);
+        QCOMPARE(image.pixelColor(box.right() + 1, box.center().y()), washed);
+        QCOMPARE(image.pixelColor(box.center().x(), box.bottom() + 1), washed);
+    }
 }
 
 void TestPlayListView::longNameStaysInRow_data()
