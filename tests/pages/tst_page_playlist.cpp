@@ -563,6 +563,22 @@ private slots:
         QVERIFY(!button("btn_save")->isEnabled());
     }
 
+    // A playlist file that cannot be written starts no upload; Save stays off.
+    void saveListInUseUnwritable()
+    {
+        QVERIFY(f->start());
+        QFile::remove(QStringLiteral("list1.txt")); // left by an earlier save
+        QVERIFY(QDir().mkdir(QStringLiteral("list1.txt"))); // the file's place is taken
+        f->clickTarget(playList(), 0, Fixture::CyclesAddTarget);
+        QSignalSpy starts(MainController::getInstance(), &MainController::startSendFiles);
+        f->click("btn_save");
+        QDir().rmdir(QStringLiteral("list1.txt"));
+        QCOMPARE(starts.count(), 0);
+        QVERIFY(!button("btn_save")->isEnabled());
+        QVERIFY(button("btn_refresh")->isEnabled());
+        QCOMPARE(f->transfer.connectionCount(), 0);
+    }
+
     // Every move between the sub-pages: the steps that lead to the start,
     // the action, where it ends and what was read from the device on the way.
     void subPageMoves_data()
@@ -877,10 +893,19 @@ private slots:
         f->click("btn_videoList");
         f->mark();
         QString asked;
-        ModalAnswerer answerer(answerMyDialog(ok, &asked));
+        QRect placed;
+        auto answer = answerMyDialog(ok, &asked);
+        ModalAnswerer answerer([&](QWidget *w) {
+            placed = w->geometry();
+            answer(w);
+        });
         f->click("btn_clear_videolist");
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(asked, QStringLiteral("Confirm to delete all the videos?"));
+        // 350 x 120, centred on the window as the page's notices are.
+        const QRect g = f->window->geometry();
+        QCOMPARE(placed, QRect((g.left() + g.right()) / 2 - 200, (g.top() + g.bottom()) / 2 - 50,
+                               350, 120));
         QCOMPARE(f->newFrames(), frames);
         QCOMPARE(videoList()->items().size(), rows);
     }
