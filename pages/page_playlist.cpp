@@ -1,17 +1,94 @@
 #include "page_playlist.h"
 #include "ui_page_playlist.h"
 
-Page_PlayList::Page_PlayList(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Page_PlayList), mParentWindow(parent)
+#include "dialog.h"
+#include "maincontroller.h"
+#include "mydialog.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+enum SubPage
 {
+    PlayListPage = 0,
+    MultiListsPage = 1,
+    VideoListPage = 2,
+    EditListPage = 3
+};
+
+enum PlayerState
+{
+    Playing = 3
+};
+
+const char kPlayingStyle[] =
+    "QPushButton {border-image: url(:/icon/resources/continue.png);width: 120;height: 35;}"
+    "QPushButton:hover {border-image: url(:/icon/resources/continue-h.png);width: 120;height: "
+    "35;}";
+const char kPausedStyle[] =
+    "QPushButton {border-image: url(:/icon/resources/pause.png);width: 120;height: 35;}"
+    "QPushButton:hover {border-image: url(:/icon/resources/pause-h.png);width: 120;height: 35;}";
+
+const int kMaxPlayListNameLength = 25;
+const int kUploadDone = 100;
+const int kRestartNoticeWaitMs = 100;
+const int kRefreshAfterUploadWaitMs = 500;
+
+MainController *controller()
+{
+    return MainController::getInstance();
+}
+
+} // namespace
+
+Page_PlayList::Page_PlayList(QWidget *parent) : QWidget(parent), ui(new Ui::Page_PlayList)
+{
+    mDialog = new Dialog;
     ui->setupUi(this);
     // A plain QWidget subclass paints no style-sheet background by itself.
     setAttribute(Qt::WA_StyledBackground);
+
+    ui->btn_save->setEnabled(false);
+    ui->btn_multiLists->hide();
+
+    // Mouse tracking lets the delegates see moves and switch the cursor.
+    const QList<QListView *> views{ui->listView_playList, ui->listView_multiLists,
+                                   ui->listView_editList, ui->listView_videoList};
+    for (QListView *view : views) {
+        view->setAttribute(Qt::WA_MouseTracking);
+        view->setFrameStyle(QFrame::NoFrame);
+    }
+
+    ui->stackedWidget->setCurrentIndex(PlayListPage);
+
+    MainController *c = controller();
+    connect(ui->listView_playList, &PlayList::itemPlayed, this,
+            &Page_PlayList::onItemPlayButtonPressed);
+    connect(ui->listView_playList, &PlayList::itemDeleted, this,
+            &Page_PlayList::onItemDeleteButtonPressed);
+    connect(ui->listView_playList, &PlayList::changed, this, &Page_PlayList::onPlayListChanged);
+    connect(ui->listView_multiLists, &MultiList::itemButtonPressed, this,
+            &Page_PlayList::onMultiListItemButtonPressed);
+    connect(ui->listView_videoList, &VideoList::itemDeleted, this,
+            &Page_PlayList::onVideoListItemDeleted);
+    connect(c, &MainController::fileSendProgress, this, &Page_PlayList::onFileSendProgressChanged);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
+            &Page_PlayList::onCurrentIndexChanged);
+    connect(c, &MainController::connectFailed, this, &Page_PlayList::onConnectFailed);
+    // The edit view's signals stay unconnected: there, play and delete do
+    // nothing and changes are saved with the edit sub-page's own Save.
+
+    ui->btn_test->hide();
 }
 
 Page_PlayList::~Page_PlayList()
 {
     delete ui;
+    delete mDialog;
 }
 
 void Page_PlayList::setParentWindow(QWidget *window)
@@ -19,4 +96,471 @@ void Page_PlayList::setParentWindow(QWidget *window)
     mParentWindow = window;
 }
 
-void Page_PlayList::refresh() {}
+// --- Frame --------------------------------------------------------------------
+
+QPoint Page_PlayList::dialogPosition() const
+{
+    const QRect g = mParentWindow->geometry();
+    return QPoint((g.left() + g.right()) / 2 - 200, (g.top() + g.bottom()) / 2 - 50);
+}
+
+void Page_PlayList::popupDialog(const DialogMode &mode)
+{
+    if (mParentWindow)
+        mDialog->move(dialogPosition());
+    mDialog->showInMode(mode);
+}
+
+bool Page_PlayList::runMyDialog(bool confirm, const QString &text)
+{
+    MyDialog dialog;
+    if (confirm)
+        dialog.setAsConfirmMode(text);
+    else
+        dialog.setAsInfoMode(text);
+    dialog.setGeometry(0, 0, 350, 120);
+    if (mParentWindow)
+        dialog.move(dialogPosition());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool Page_PlayList::askYesCancel(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void Page_PlayList::processEventsFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+void Page_PlayList::disablePlayListButton(bool disable)
+{
+    ui->btn_refresh->setEnabled(!disable);
+    ui->btn_add->setEnabled(!disable);
+    // Only a change to the play list enables Save.
+    if (disable)
+        ui->btn_save->setEnabled(false);
+    ui->btn_clear->setEnabled(!disable);
+    ui->btn_back_editList->setEnabled(!disable);
+    ui->btn_save_editList->setEnabled(!disable);
+    ui->btn_clear_editList->setEnabled(!disable);
+    ui->btn_add_editList->setEnabled(!disable);
+}
+
+void Page_PlayList::setPlayingStyle(bool playing)
+{
+    ui->btn_play->setStyleSheet(QLatin1String(playing ? kPlayingStyle : kPausedStyle));
+}
+
+void Page_PlayList::refresh()
+{
+    MainController *c = controller();
+    ui->label_deviceName->setText(c->getConnectedDeviceName());
+    ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
+    setPlayingStyle(c->getPlayerState() == Playing);
+
+    signed char index = -1;
+    if (c->getPlayListIndex(index) == 0) {
+        qDebug() << "get playlist index success, index = " << index;
+        // -1 (no playlist reported) reads as 255 and hides the button too.
+        ui->btn_multiLists->setVisible(static_cast<unsigned char>(index) <= 99);
+    }
+
+    QString name;
+    QList<PlayListItem> items;
+    int playingIndex = 0;
+    c->getUsingPlayList(name, items, playingIndex);
+    ui->listView_playList->refresh(name, items, playingIndex);
+
+    disablePlayListButton(false);
+}
+
+// --- Player -------------------------------------------------------------------
+
+void Page_PlayList::on_btn_play_clicked()
+{
+    MainController *c = controller();
+    if (c->getPlayerState() == Playing) {
+        c->pausePlayer();
+        setPlayingStyle(false);
+    } else {
+        c->continuePlayer();
+        setPlayingStyle(true);
+    }
+}
+
+void Page_PlayList::on_btn_last_clicked()
+{
+    // -1 marks no row when the device did not answer.
+    int index = -1;
+    MainController *c = controller();
+    if (c->playPrevPlayItem(index) == 0) {
+        c->continuePlayer();
+        ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
+        setPlayingStyle(true);
+    }
+}
+
+void Page_PlayList::on_btn_next_clicked()
+{
+    int index = -1;
+    MainController *c = controller();
+    if (c->playNextPlayItem(index) == 0) {
+        c->continuePlayer();
+        ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
+        setPlayingStyle(true);
+    }
+}
+
+void Page_PlayList::onItemPlayButtonPressed(int index)
+{
+    qDebug("Item %d was pressed!", index);
+    MainController *c = controller();
+    if (c->playSpecificItem(index) == 0) {
+        c->continuePlayer();
+        setPlayingStyle(true);
+    }
+}
+
+void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
+{
+    // A refused request leaves the box as the click set it; the controller's
+    // connectFailed() has shown the notice.
+    MainController *c = controller();
+    if (checked) {
+        if (!c->isDeviceSwitchOn() && c->setDeviceSwitch(true) == 0) {
+            ui->btn_deviceSwitch->setChecked(true);
+            c->continuePlayer();
+            setPlayingStyle(true);
+        }
+    } else if (c->isDeviceSwitchOn() && c->setDeviceSwitch(false) == 0) {
+        ui->btn_deviceSwitch->setChecked(false);
+    }
+}
+
+void Page_PlayList::on_btn_test_clicked()
+{
+    controller()->sendTestInstruction();
+}
+
+// --- Playlist in use ----------------------------------------------------------
+
+void Page_PlayList::on_btn_refresh_clicked()
+{
+    qDebug() << "Refresh button clicked";
+    if (controller()->refreshPlayList() != 0) {
+        popupDialog(UnconnectMode);
+        return;
+    }
+    refresh();
+}
+
+void Page_PlayList::onPlayListChanged()
+{
+    ui->btn_save->setEnabled(true);
+}
+
+void Page_PlayList::onItemDeleteButtonPressed(int index)
+{
+    const QList<PlayListItem> &items = ui->listView_playList->items();
+    const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
+    if (!askYesCancel(tr("Are you sure to delete ") + name + QLatin1Char('?'))) {
+        qDebug() << "cancel delete";
+        return;
+    }
+    controller()->deletePlayItem(index, false);
+    on_btn_refresh_clicked();
+}
+
+void Page_PlayList::on_btn_clear_clicked()
+{
+    qDebug() << "Page_PlayList::on_btn_clear_clicked";
+    if (!askYesCancel(tr("Are you sure to clear all of items?"))) {
+        qDebug() << "cancel delete";
+        return;
+    }
+    qDebug() << "confirm to delete all of files";
+    if (controller()->clearPlayList() != 0)
+        popupDialog(UnconnectMode);
+    on_btn_refresh_clicked();
+}
+
+void Page_PlayList::onConnectFailed()
+{
+    popupDialog(UnconnectMode);
+}
+
+// --- Named playlists ----------------------------------------------------------
+
+void Page_PlayList::on_btn_multiLists_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(MultiListsPage);
+}
+
+void Page_PlayList::on_btn_back_2_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(MultiListsPage);
+}
+
+void Page_PlayList::on_btn_back_editList_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(MultiListsPage);
+}
+
+void Page_PlayList::onCurrentIndexChanged(int index)
+{
+    // Every arrival at the named playlists reads them again.
+    if (index != MultiListsPage)
+        return;
+    MainController *c = controller();
+    QStringList names;
+    c->getMultiList(names);
+    if (!names.isEmpty())
+        ui->listView_multiLists->refresh(names);
+    signed char usingIndex = -1;
+    c->getPlayListIndex(usingIndex);
+    ui->listView_multiLists->setUsingItem(usingIndex);
+}
+
+void Page_PlayList::on_btn_refresh_multi_clicked()
+{
+    QStringList names;
+    controller()->getMultiList(names);
+    if (!names.isEmpty())
+        ui->listView_multiLists->refresh(names);
+}
+
+void Page_PlayList::on_btn_back_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(PlayListPage);
+    on_btn_refresh_clicked();
+}
+
+void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button)
+{
+    MainController *c = controller();
+    switch (button) {
+    case Ml::UseButton:
+        if (c->setUsingPlayList(index) == 0)
+            ui->listView_multiLists->setUsingItem(index);
+        break;
+    case Ml::DetailButton: {
+        QList<PlayListItem> items;
+        c->getPlayList(index, items);
+        const QString name = ui->listView_multiLists->playListName(index);
+        ui->label_editList->setText(tr("Edit list"));
+        ui->lineEdit_playListName->hide();
+        ui->label_playListName->setText(name);
+        ui->label_playListName->show();
+        ui->btn_ok_videoList->show();
+        ui->stackedWidget->setCurrentIndex(EditListPage);
+        ui->listView_editList->setMode(EditListMode);
+        ui->listView_editList->refresh(name, items, -1);
+        break;
+    }
+    case Ml::DeleteButton:
+        if (c->deletePlayList(index) == 0)
+            ui->listView_multiLists->deleteItem(index);
+        break;
+    }
+}
+
+void Page_PlayList::on_btn_add_2_clicked()
+{
+    ui->label_editList->setText(tr("Add new list"));
+    ui->lineEdit_playListName->setText(QStringLiteral("demo"));
+    ui->lineEdit_playListName->show();
+    ui->label_playListName->hide();
+    ui->listView_editList->clear();
+    ui->btn_ok_videoList->show();
+    ui->stackedWidget->setCurrentIndex(EditListPage);
+}
+
+// --- Video files --------------------------------------------------------------
+
+void Page_PlayList::showVideoList(bool picking)
+{
+    QList<VideoItem> videos;
+    controller()->getVideoList(videos);
+    ui->listView_videoList->clear();
+    ui->listView_videoList->addItems(videos);
+    ui->btn_ok_videoList->setVisible(picking);
+    ui->stackedWidget->setCurrentIndex(VideoListPage);
+}
+
+void Page_PlayList::on_btn_videoList_clicked()
+{
+    showVideoList(false);
+}
+
+void Page_PlayList::on_btn_add_editList_clicked()
+{
+    showVideoList(true);
+}
+
+void Page_PlayList::on_btn_refresh_videoList_clicked()
+{
+    QList<VideoItem> videos;
+    controller()->getVideoList(videos);
+    ui->listView_videoList->clear();
+    if (!videos.isEmpty())
+        ui->listView_videoList->addItems(videos);
+}
+
+void Page_PlayList::on_btn_ok_videoList_clicked()
+{
+    QList<PlayListItem> picked;
+    const QList<VideoItem> videos = ui->listView_videoList->selectedItems();
+    for (const VideoItem &video : videos) {
+        PlayListItem item;
+        item.cycles = 1;
+        item.name = video.name;
+        item.size = video.size;
+        picked.append(item);
+    }
+    ui->listView_editList->addItems(picked);
+    ui->stackedWidget->setCurrentIndex(EditListPage);
+}
+
+void Page_PlayList::onVideoListItemDeleted(int index)
+{
+    controller()->deletePlayItem(index, true);
+    on_btn_refresh_videoList_clicked();
+}
+
+void Page_PlayList::on_btn_clear_videolist_clicked()
+{
+    if (runMyDialog(true, tr("Confirm to delete all the videos?")))
+        controller()->clearVideoList();
+    on_btn_refresh_videoList_clicked();
+}
+
+// --- Editing ------------------------------------------------------------------
+
+void Page_PlayList::on_btn_clear_editList_clicked()
+{
+    ui->listView_editList->clear();
+}
+
+void Page_PlayList::on_btn_save_editList_clicked()
+{
+    disablePlayListButton(true);
+    MainController *c = controller();
+    if (ui->lineEdit_playListName->isHidden()) {
+        c->savePlayListFile(ui->label_playListName->text(), ui->listView_editList->items());
+        ui->stackedWidget->setCurrentIndex(MultiListsPage);
+        return;
+    }
+
+    QString name = ui->lineEdit_playListName->text().trimmed();
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (name.isEmpty()) {
+        qDebug() << "Name is empty.";
+        disablePlayListButton(false);
+        runMyDialog(false, tr("Name cannot be empty!"));
+        return;
+    }
+    qDebug() << "new playlist name: " << name;
+    // The limit counts a typed ".txt" ending too.
+    if (name.length() > kMaxPlayListNameLength) {
+        qDebug() << "playlist name is too long!";
+        runMyDialog(false, tr("Playlist name cannot be longer than 25."));
+        disablePlayListButton(false);
+        return;
+    }
+    const QLatin1String txt(".txt");
+    if (name.endsWith(txt, Qt::CaseInsensitive))
+        name.chop(txt.size());
+    // A name that was only ".txt" would become a nameless file.
+    if (name.isEmpty()) {
+        qDebug() << "Name is empty.";
+        disablePlayListButton(false);
+        runMyDialog(false, tr("Name cannot be empty!"));
+        return;
+    }
+    if (ui->listView_multiLists->contains(name + txt)) {
+        qDebug() << "Duplicate file name";
+        disablePlayListButton(false);
+        runMyDialog(false, tr("Duplicate plalist name!"));
+        return;
+    }
+    c->savePlayListFile(name + txt, ui->listView_editList->items());
+    ui->stackedWidget->setCurrentIndex(MultiListsPage);
+}
+
+// --- Saving and uploading -----------------------------------------------------
+
+void Page_PlayList::on_btn_save_clicked()
+{
+    qDebug() << "Save button clicked";
+    controller()->savePlayListFile(ui->listView_playList->name(), ui->listView_playList->items());
+    ui->btn_save->setEnabled(false);
+}
+
+void Page_PlayList::on_btn_add_clicked()
+{
+    addVideoToHost();
+}
+
+void Page_PlayList::on_btn_add_video_clicked()
+{
+    addVideoToHost();
+}
+
+void Page_PlayList::addVideoToHost()
+{
+    qDebug() << "Add button clicked";
+    // Each list ends with a space; the update pattern names one exact file.
+    const QString video = QStringLiteral("*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv "
+                                         "*.MKV *.rmvb *.RMVB *.flv *.FLV ");
+    const QString images = QStringLiteral("*.BMP *.bmp *.JPG *.jpg *.GIF *.gif *.PNG *.png ");
+    const QString update = QStringLiteral("HV_orb ");
+    const QString filter = QStringLiteral("All(") + video + images + update +
+                           QStringLiteral(");;Video(") + video + QStringLiteral(");;Images(") +
+                           images + QStringLiteral(");;Update File(") + update +
+                           QStringLiteral(")");
+
+    auto *dialog = new QFileDialog(nullptr, tr("Add files"), QStringLiteral("."), filter);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    if (dialog->exec()) {
+        ui->progressBar->setFormat(QString());
+        QStringList files = dialog->selectedFiles();
+        qDebug() << "filnames.size: " << files.size();
+        if (!files.isEmpty()) {
+            controller()->addPlayFile(files);
+            disablePlayListButton(true);
+        }
+    }
+    delete dialog;
+}
+
+void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, int ret)
+{
+    ui->progressBar->setValue(progress);
+    if (progress < kUploadDone)
+        return;
+    disablePlayListButton(false);
+    ui->progressBar->setValue(0);
+    if (ret != 0) {
+        popupDialog(FileSendErrorMode);
+        return;
+    }
+    if (fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive)) {
+        popupDialog(WillRestartMode);
+        processEventsFor(kRestartNoticeWaitMs);
+        return;
+    }
+    ui->progressBar->setFormat(tr("Added file successfully"));
+    qDebug() << "filename: " << fileName;
+    processEventsFor(kRefreshAfterUploadWaitMs);
+    const int current = ui->stackedWidget->currentIndex();
+    if (current == PlayListPage)
+        on_btn_refresh_clicked();
+    else if (current == VideoListPage)
+        on_btn_refresh_videoList_clicked();
+}

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "dialogmode.h"
+#include "multilistsbutton.h"
+
+#include <QString>
 #include <QWidget>
+
+class Dialog;
 
 namespace Ui {
 class Page_PlayList;
 }
 
-// Second page: what the connected device plays.
+// Second page: what the connected device plays. Four sub-pages: the playlist
+// in use with the player, the device's named playlists, its video files and a
+// playlist being created or edited.
 class Page_PlayList final : public QWidget
 {
     Q_OBJECT
@@ -17,9 +25,65 @@ public:
     ~Page_PlayList() override;
 
     void setParentWindow(QWidget *window);
+    // Reloads the playlist sub-page from the controller's cached state.
     void refresh();
+    void popupDialog(const DialogMode &mode);
+    // The list-changing buttons, off while an upload is under way.
+    void disablePlayListButton(bool disable);
+
+public slots:
+    void addVideoToHost();
+
+private slots:
+    // Playlist in use and player.
+    void on_btn_play_clicked();
+    void on_btn_last_clicked();
+    void on_btn_next_clicked();
+    void on_btn_deviceSwitch_clicked(bool checked);
+    void on_btn_refresh_clicked();
+    void on_btn_clear_clicked();
+    void on_btn_test_clicked();
+    void onItemPlayButtonPressed(int index);
+    void onItemDeleteButtonPressed(int index);
+    void onPlayListChanged();
+    void onConnectFailed();
+
+    // Named playlists, video files, editing.
+    void on_btn_multiLists_clicked();
+    void on_btn_back_clicked();
+    void on_btn_add_2_clicked();
+    void on_btn_videoList_clicked();
+    void on_btn_refresh_multi_clicked();
+    void on_btn_back_2_clicked();
+    void on_btn_ok_videoList_clicked();
+    void on_btn_refresh_videoList_clicked();
+    void on_btn_clear_videolist_clicked();
+    void on_btn_back_editList_clicked();
+    void on_btn_save_editList_clicked();
+    void on_btn_clear_editList_clicked();
+    void on_btn_add_editList_clicked();
+    void onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button);
+    void onVideoListItemDeleted(int index);
+    void onCurrentIndexChanged(int index);
+
+    // Saving and uploading.
+    void on_btn_save_clicked();
+    void on_btn_add_clicked();
+    void on_btn_add_video_clicked();
+    void onFileSendProgressChanged(QString fileName, int progress, int ret);
 
 private:
+    void setPlayingStyle(bool playing);
+    void showVideoList(bool picking);
+    // Runs a fresh MyDialog centred on the window; true when OK was pressed.
+    bool runMyDialog(bool confirm, const QString &text);
+    // Yes/Cancel question in the platform's message box; true for Yes.
+    static bool askYesCancel(const QString &text);
+    // Keeps the window responsive for ms milliseconds.
+    static void processEventsFor(int ms);
+    QPoint dialogPosition() const;
+
     Ui::Page_PlayList *ui = nullptr;
+    Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
 };

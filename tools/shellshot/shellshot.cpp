@@ -1,19 +1,31 @@
 // Opens the main window the way a user would see it and saves screenshots of
-// the connection page's views and of the password prompt; given the password
-// of the simulated device running beside it, also of the settings page.
-//   shellshot <output folder> [device password]
+// the connection page's views and of the password prompt, then connects to the
+// simulated 4G device running beside it (net mode, search, password) and
+// saves the playlist page's views and the settings page.
+//   shellshot <output folder> <device password>
 
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
+#include "multilist.h"
+#include "multilistrowgeometry.h"
 #include "mydialog.h"
+#include "page_playlist.h"
+#include "playlist.h"
+#include "playlistrowgeometry.h"
+#include "videolist.h"
+#include "videolistrowgeometry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,10 +65,9 @@ void click(QWidget &window, const char *name)
         std::fprintf(stderr, "no button %s\n", name);
 }
 
-// The settings page of a 4G model: connects through the connection page to
-// the simulated device (net mode, search, password) and shoots the page at
-// the window's minimum size, at the top and scrolled to the end.
-bool shootSettingsPage(MainWindow &window, const QString &out, const QString &password)
+// Connects through the connection page to the simulated device as a user
+// does in net mode: search, pick it, type its password.
+bool connectBySearch(QWidget &window, const QString &password)
 {
     MainController *controller = MainController::getInstance();
     int result = -1;
@@ -91,7 +102,13 @@ bool shootSettingsPage(MainWindow &window, const QString &out, const QString &pa
         std::fprintf(stderr, "no connection to the simulated device (%d)\n", result);
         return false;
     }
+    return true;
+}
 
+// The settings page of a 4G model at the window's minimum size, at the top
+// and scrolled to the end.
+bool shootSettingsPage(QWidget &window, const QString &out)
+{
     click(window, "menuBtn_configuration");
     window.resize(window.minimumSize());
     bool ok = grab(window, out + QStringLiteral("/screenshot-settings.png"));
@@ -101,6 +118,89 @@ bool shootSettingsPage(MainWindow &window, const QString &out, const QString &pa
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     ok &= grab(window, out + QStringLiteral("/screenshot-settings-scrolled.png"));
     return ok;
+}
+
+// A click as the mouse makes it, at a point of a list view's viewport.
+void clickAt(QAbstractItemView *view, const QPoint &at)
+{
+    QWidget *viewport = view->viewport();
+    const QPoint global = viewport->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    settle(100);
+}
+
+QRect rowRect(QAbstractItemView *view, int row)
+{
+    return view->visualRect(view->model()->index(row, 0));
+}
+
+bool playListShots(QWidget &window, const QString &out)
+{
+    auto *page = window.findChild<Page_PlayList *>();
+    auto *playList = page->findChild<PlayList *>(QStringLiteral("listView_playList"));
+    auto *multiList = page->findChild<MultiList *>(QStringLiteral("listView_multiLists"));
+    auto *videoList = page->findChild<VideoList *>(QStringLiteral("listView_videoList"));
+    bool ok = grab(window, out + QStringLiteral("/screenshot-playlist.png"));
+
+    // The pointer over the second row shows its targets.
+    QCursor::setPos(playList->viewport()->mapToGlobal(rowRect(playList, 1).center()));
+    ok &= grab(window, out + QStringLiteral("/screenshot-playlist-hover.png"));
+    QCursor::setPos(window.mapToGlobal(QPoint(90, 600)));
+
+    click(window, "btn_multiLists");
+    ok &= grab(window, out + QStringLiteral("/screenshot-multilists.png"));
+
+    // A new playlist: two videos ticked in the video list, then the edit page.
+    click(window, "btn_add_2");
+    click(window, "btn_add_editList");
+    for (int row : {0, 2}) {
+        const VideoListRowGeometry g = VideoListRowGeometry::compute(
+            rowRect(videoList, row), videoList->items().value(row).name);
+        clickAt(videoList, g.checkBox.center());
+    }
+    ok &= grab(window, out + QStringLiteral("/screenshot-videolist.png"));
+    click(window, "btn_ok_videoList");
+    ok &= grab(window, out + QStringLiteral("/screenshot-editlist.png"));
+    click(window, "btn_back_editList");
+    Q_UNUSED(multiList)
+    click(window, "btn_back");
+
+    // An upload on its way: the bar while the video is being transcoded.
+    const QString video = QFileInfo(QStringLiteral("harbour.avi")).absoluteFilePath();
+    if (QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc=duration=20:size=640x480:rate=25", video}) != 0) {
+        std::fprintf(stderr, "cannot make a video with ffmpeg\n");
+        return false;
+    }
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    bool shot = false;
+    bool done = false;
+    QObject::connect(MainController::getInstance(), &MainController::fileSendProgress, &window,
+                     [&](QString, int progress, int) {
+                         if (progress >= 100) {
+                             done = true;
+                         } else if (!shot && bar->value() > 0) {
+                             shot = true;
+                             ok &= grab(window, out + QStringLiteral("/screenshot-upload.png"));
+                         }
+                     });
+    // What the page does once the file dialog returned the video.
+    bar->setFormat(QString());
+    QStringList files{video};
+    MainController::getInstance()->addPlayFile(files);
+    page->disablePlayListButton(true);
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(1000);
+    return ok && shot && done;
 }
 
 } // namespace
@@ -158,6 +258,7 @@ int main(int argc, char *argv[])
     click(window, "menuBtn_playList");
 
     if (argc == 3)
-        ok &= shootSettingsPage(window, out, QString::fromLocal8Bit(argv[2]));
+        ok &= connectBySearch(window, QString::fromLocal8Bit(argv[2])) &&
+              playListShots(window, out) && shootSettingsPage(window, out);
     return ok ? 0 : 1;
 }

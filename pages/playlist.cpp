@@ -1,0 +1,178 @@
+#include "playlist.h"
+
+#include <QDebug>
+#include <QStandardItem>
+#include <limits>
+
+namespace {
+constexpr int ItemRole = Qt::UserRole + 1;
+// Rows travel as signed 8-bit values to the page and the device.
+constexpr int LastAddressableRow = std::numeric_limits<signed char>::max();
+
+QStandardItem *rowItem(const PlayListItem &record)
+{
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(record), ItemRole);
+    return item;
+}
+
+void reportOutOfRange()
+{
+    qDebug("Wrong parameter, index is out of range");
+}
+} // namespace
+
+PlayList::PlayList(QWidget *parent) : QListView(parent)
+{
+    qRegisterMetaType<PlayListItem>("PlayListItem");
+    qRegisterMetaType<Pl::PlayListItemButton>("Pl::PlayListItemButton");
+
+    setItemDelegate(&mDelegate);
+    setModel(&mModel);
+
+    connect(&mDelegate, &PlayListDelegate::playListItemButtonPressed, this,
+            &PlayList::onItemButtonClicked);
+    connect(
+        &mDelegate, &PlayListDelegate::playButtonEntered, &mDelegate,
+        [this] { setCursor(Qt::PointingHandCursor); }, Qt::DirectConnection);
+    connect(
+        &mDelegate, &PlayListDelegate::playButtonLeaved, &mDelegate,
+        [this] { setCursor(Qt::ArrowCursor); }, Qt::DirectConnection);
+}
+
+void PlayList::setMode(PlayListDelegateMode mode)
+{
+    mDelegate.setMode(mode);
+    viewport()->update();
+}
+
+void PlayList::clear()
+{
+    mItems.clear();
+    mModel.clear();
+    mDelegate.setPlayingItemIndex(-1);
+}
+
+void PlayList::addItem(const PlayListItem &item)
+{
+    mItems.append(item);
+    mModel.appendRow(rowItem(item));
+}
+
+void PlayList::addItems(const QList<PlayListItem> &items)
+{
+    mItems.append(items);
+    for (const PlayListItem &item : items)
+        mModel.appendRow(rowItem(item));
+}
+
+int PlayList::refresh(const QString &name, const QList<PlayListItem> &items,
+                      const int &playingIndex)
+{
+    clear();
+    mName = name;
+    addItems(items);
+    // A device index that does not fit a row number must not wrap onto a row.
+    const bool fits = playingIndex >= std::numeric_limits<signed char>::min() &&
+                      playingIndex <= LastAddressableRow;
+    return setPlayingItem(fits ? static_cast<signed char>(playingIndex) : -1);
+}
+
+bool PlayList::indexInRange(int index) const
+{
+    if (index >= 0 && index < mItems.size())
+        return true;
+    reportOutOfRange();
+    return false;
+}
+
+void PlayList::storeRow(int index)
+{
+    mModel.item(index)->setData(QVariant::fromValue(mItems.at(index)), ItemRole);
+}
+
+int PlayList::changeItemCycles(int index, bool increase)
+{
+    if (!indexInRange(index))
+        return 2;
+    int &cycles = mItems[index].cycles;
+    if (increase) {
+        if (cycles < std::numeric_limits<int>::max())
+            ++cycles;
+    } else {
+        cycles = qMax(cycles - 1, -1);
+    }
+    storeRow(index);
+    return 0;
+}
+
+int PlayList::changeItemIndex(int index, bool up)
+{
+    if (!indexInRange(index))
+        return 2;
+    const int target = up ? qMax(index - 1, 0) : qMin(index + 1, mItems.size() - 1);
+    mItems.swapItemsAt(index, target);
+    storeRow(index);
+    storeRow(target);
+    return 0;
+}
+
+int PlayList::setPlayingItem(signed char index)
+{
+    if (!indexInRange(index))
+        return 2;
+    mPlayingIndex = index;
+    mDelegate.setPlayingItemIndex(index);
+    mModel.setItem(index, rowItem(mItems.at(index)));
+    // The row that played before loses its marker now, not at some later repaint.
+    viewport()->update();
+    return 0;
+}
+
+int PlayList::deleteItem(signed char index)
+{
+    if (!indexInRange(index))
+        return 2;
+    mItems.removeAt(index);
+    mModel.removeRow(index);
+    return 0;
+}
+
+void PlayList::onItemButtonClicked(Pl::PlayListItemButton button, int index)
+{
+    switch (button) {
+    case Pl::CyclesAddButton:
+        changeItemCycles(index, true);
+        emit changed();
+        break;
+    case Pl::CyclesReduceButton:
+        changeItemCycles(index, false);
+        emit changed();
+        break;
+    case Pl::IndexUpButton:
+        changeItemIndex(index, true);
+        emit changed();
+        break;
+    case Pl::IndexDownButton:
+        changeItemIndex(index, false);
+        emit changed();
+        break;
+    case Pl::DeleteButton:
+        // A row past the signed 8-bit range would reach the page as a wrong row.
+        if (index > LastAddressableRow) {
+            reportOutOfRange();
+            break;
+        }
+        if (indexInRange(index))
+            emit itemDeleted(static_cast<signed char>(index));
+        break;
+    case Pl::PlayButton:
+        if (index > LastAddressableRow) {
+            reportOutOfRange();
+            break;
+        }
+        if (setPlayingItem(static_cast<signed char>(index)) == 0)
+            emit itemPlayed(static_cast<signed char>(index));
+        break;
+    }
+}

@@ -1,0 +1,182 @@
+#include "playlistdelegate.h"
+
+#include "playlistitem.h"
+#include "playlistrowgeometry.h"
+#include "rowpicture.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+
+namespace {
+// The row's record, or a default one when the row holds something else.
+PlayListItem recordOf(const QModelIndex &index)
+{
+    const QVariant data = index.data(Qt::UserRole + 1);
+    if (data.userType() == qMetaTypeId<PlayListItem>())
+        return data.value<PlayListItem>();
+    return PlayListItem();
+}
+
+QPainterPath rowOutline(const QRect &row)
+{
+    const int x = row.x();
+    const int y = row.y();
+    QPainterPath path;
+    path.moveTo(x + row.width() - 1, y);
+    path.lineTo(x, y);
+    path.lineTo(x, y + row.height() - 1);
+    path.lineTo(x + row.width() - 1, y + row.height() - 1);
+    path.closeSubpath();
+    return path;
+}
+} // namespace
+
+PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
+
+void PlayListDelegate::setPlayingItemIndex(int index)
+{
+    mPlayingItemIndex = index;
+}
+
+void PlayListDelegate::setMode(PlayListDelegateMode mode)
+{
+    mMode = mode;
+}
+
+void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return;
+
+    painter->save();
+    // A long name or a narrow view must not spill into the neighbouring rows.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+
+    const PlayListItem record = recordOf(index);
+    const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
+
+    painter->setPen(Qt::gray);
+    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+
+    if (index.row() == mPlayingItemIndex && mMode == PlayListMode) {
+        const QPixmap voice = rowPicture(QStringLiteral("icon_ListVoice.png"));
+        painter->drawPixmap(g.playingMarker(voice.height()), voice);
+        const QPixmap marker = rowPicture(QStringLiteral("icon_videoSelect.png"));
+        painter->drawPixmap(g.videoMarker(marker.height()), marker);
+    } else {
+        const QPixmap marker = rowPicture(QStringLiteral("icon_videoUnselect.png"));
+        painter->drawPixmap(g.videoMarker(marker.height()), marker);
+    }
+
+    painter->setPen(Qt::lightGray);
+    painter->drawText(g.name, record.name, QTextOption());
+    painter->drawText(g.size, Qt::AlignCenter, record.size);
+    painter->drawText(g.cycles, Qt::AlignCenter, QString::number(record.cycles));
+
+    painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
+
+    const QPainterPath outline = rowOutline(option.rect);
+    if (option.state & QStyle::State_MouseOver) {
+        painter->setPen(QColor(0, 129, 253, 150));
+        painter->setBrush(QColor(0, 129, 253, 50));
+        painter->drawPath(outline);
+        if (mMode == PlayListMode)
+            painter->drawPixmap(g.play, rowPicture(QStringLiteral("play-gray.png")));
+        drawCyclesAdjustment(painter, option);
+        drawOperationButton(painter, g.remove);
+    } else {
+        painter->setPen(QPen(Qt::white, 0.05));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(outline);
+    }
+
+    painter->restore();
+}
+
+QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), PlayListRowGeometry::RowHeight);
+}
+
+QWidget *PlayListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                        const QModelIndex &) const
+{
+    return nullptr;
+}
+
+void PlayListDelegate::drawCyclesAdjustment(QPainter *painter,
+                                            const QStyleOptionViewItem &option) const
+{
+    const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, QString());
+    painter->setPen(Qt::darkGray);
+    painter->setBrush(Qt::NoBrush);
+    // A rectangle's outline lies one pixel past its right and bottom edges;
+    // drawn one smaller, it covers exactly the pixels that take the press.
+    painter->drawRect(g.cyclesAdd.adjusted(0, 0, -1, -1));
+    painter->drawRect(g.cyclesReduce.adjusted(0, 0, -1, -1));
+    painter->setPen(Qt::white);
+    painter->drawText(g.cyclesAdd, Qt::AlignCenter, QStringLiteral("+"));
+    painter->drawText(g.cyclesReduce, Qt::AlignCenter, QStringLiteral("-"));
+}
+
+void PlayListDelegate::drawOperationButton(QPainter *painter, QRect deleteRect) const
+{
+    painter->drawPixmap(PlayListRowGeometry::upArea(deleteRect),
+                        rowPicture(QStringLiteral("icon_upUnselect.png")));
+    painter->drawPixmap(PlayListRowGeometry::downArea(deleteRect),
+                        rowPicture(QStringLiteral("icon_downUnselect.png")));
+}
+
+bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    if (!index.isValid())
+        return false;
+
+    const PlayListItem record = recordOf(index);
+    const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
+    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
+    const int row = index.row();
+
+    const bool onPlay = mMode == PlayListMode && g.play.contains(pos);
+    const bool onOther = g.remove.contains(pos) || g.cyclesAdd.contains(pos) ||
+                         g.cyclesReduce.contains(pos) || g.up.contains(pos) || g.down.contains(pos);
+    const bool overNoTarget = !onPlay && !onOther;
+    if (overNoTarget)
+        emit playButtonLeaved();
+    else
+        emit playButtonEntered();
+
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return false;
+
+    if (g.cyclesAdd.contains(pos)) {
+        qDebug("Tesk cycles add button pressed");
+        emit playListItemButtonPressed(Pl::CyclesAddButton, row);
+    } else if (g.cyclesReduce.contains(pos)) {
+        qDebug("Tesk cycles reduce button pressed");
+        emit playListItemButtonPressed(Pl::CyclesReduceButton, row);
+    } else if (g.up.contains(pos)) {
+        qDebug("Tesk index up button pressed");
+        emit playListItemButtonPressed(Pl::IndexUpButton, row);
+    } else if (g.down.contains(pos)) {
+        qDebug("Tesk index down button pressed");
+        emit playListItemButtonPressed(Pl::IndexDownButton, row);
+    } else if (type == QEvent::MouseButtonPress && g.play.contains(pos)) {
+        // Acts in both modes; in edit mode the page listens to nothing.
+        emit playListItemButtonPressed(Pl::PlayButton, row);
+    } else if (type == QEvent::MouseButtonDblClick && overNoTarget) {
+        emit playListItemButtonPressed(Pl::PlayButton, row);
+    } else if (type == QEvent::MouseButtonPress && g.remove.contains(pos)) {
+        emit playListItemButtonPressed(Pl::DeleteButton, row);
+    }
+    return false;
+}

@@ -1,0 +1,97 @@
+#include "videolist.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QStandardItem>
+#include <limits>
+
+namespace {
+constexpr int ItemRole = Qt::UserRole + 1;
+
+QStandardItem *rowItem(const VideoItem &record)
+{
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(record), ItemRole);
+    return item;
+}
+} // namespace
+
+VideoList::VideoList(QWidget *parent) : QListView(parent)
+{
+    qRegisterMetaType<VideoItem>("VideoItem");
+    qRegisterMetaType<Vl::VideoListItemButton>("Vl::VideoListItemButton");
+
+    setItemDelegate(&mDelegate);
+    setModel(&mModel);
+
+    connect(&mDelegate, &VideoListDelegate::itemButtonClicked, this,
+            &VideoList::onItemButtonClicked);
+    connect(
+        &mDelegate, &VideoListDelegate::itemButtonEntered, &mDelegate,
+        [this] { setCursor(Qt::PointingHandCursor); }, Qt::DirectConnection);
+    connect(
+        &mDelegate, &VideoListDelegate::itemButtonLeaved, &mDelegate,
+        [this] { setCursor(Qt::ArrowCursor); }, Qt::DirectConnection);
+}
+
+void VideoList::clear()
+{
+    mItems.clear();
+    mModel.clear();
+}
+
+void VideoList::addItem(const VideoItem &item)
+{
+    mItems.append(item);
+    mModel.appendRow(rowItem(item));
+}
+
+void VideoList::addItems(const QList<VideoItem> &items)
+{
+    mItems.append(items);
+    for (const VideoItem &item : items)
+        mModel.appendRow(rowItem(item));
+}
+
+QList<VideoItem> VideoList::selectedItems() const
+{
+    QList<VideoItem> selected;
+    for (const VideoItem &item : mItems) {
+        if (item.selected)
+            selected.append(item);
+    }
+    return selected;
+}
+
+void VideoList::onItemButtonClicked(Vl::VideoListItemButton button, int index)
+{
+    if (index < 0 || index >= mItems.size()) {
+        qDebug("onItemButtonClicked parameter index error, return");
+        return;
+    }
+
+    switch (button) {
+    case Vl::CheckBoxButton:
+        mItems[index].selected = !mItems[index].selected;
+        mModel.setItem(index, rowItem(mItems.at(index)));
+        break;
+    case Vl::DeleteButton: {
+        // The page receives the row as a signed 8-bit value; a row beyond it
+        // would name another file.
+        if (index > std::numeric_limits<signed char>::max()) {
+            qDebug("onItemButtonClicked parameter index error, return");
+            return;
+        }
+        const QString text = tr("Are you sure to delete ") + mItems.at(index).name;
+        QMessageBox box(QMessageBox::NoIcon, QString(), text,
+                        QMessageBox::Yes | QMessageBox::Cancel, nullptr);
+        if (box.exec() == QMessageBox::Yes) {
+            qDebug().noquote() << QStringLiteral("confirm to delete file %1").arg(index);
+            emit itemDeleted(static_cast<signed char>(index));
+        } else {
+            qDebug("cancel delete");
+        }
+        break;
+    }
+    }
+}

@@ -1,0 +1,145 @@
+#include "playlistpagefixture.h"
+
+#include "maincontroller.h"
+#include "mainwindow.h"
+#include "multilist.h"
+#include "multilistrowgeometry.h"
+#include "page_playlist.h"
+#include "playlist.h"
+#include "playlistrowgeometry.h"
+#include "transferpeer.h"
+#include "videolist.h"
+#include "videolistrowgeometry.h"
+#include "widgettest.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+
+PlaylistPageFixture::PlaylistPageFixture(char transferAck, int ackDelayMs)
+    : control(QStringLiteral("192.168.2.1"), 8000), transfer(QStringLiteral("192.168.2.1"), 8002)
+{
+    control.setControlResponder(device.responder());
+    FakeDevice::Handler acking = TransferPeer::acking(transferAck);
+    transfer.setHandler([acking, ackDelayMs](FakeDevice::Session &s) {
+        QList<Chunk> out = acking(s);
+        for (Chunk &c : out)
+            c.delayMs = ackDelayMs;
+        return out;
+    });
+}
+
+PlaylistPageFixture::~PlaylistPageFixture()
+{
+    window.reset();
+}
+
+bool PlaylistPageFixture::start()
+{
+    if (!control.listen() || !transfer.listen())
+        return false;
+    window = std::make_unique<MainWindow>();
+    window->move(0, 0);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return false;
+    page = child<Page_PlayList>(window.get(), "page_playList");
+    auto *stack = child<QStackedWidget>(window.get(), "stackedWidget_content");
+
+    QObject::connect(stack, &QStackedWidget::currentChanged, window.get(), [this](int index) {
+        if (index != 1)
+            return;
+        rowsWhenShown.clear();
+        for (const PlayListItem &it : child<PlayList>(page, "listView_playList")->items())
+            rowsWhenShown << it.name;
+    });
+    QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
+    QWidget *connection = child<QWidget>(window.get(), "page_deviceConnection");
+    QTest::mouseClick(child<QPushButton>(connection, "btn_normalMode"), Qt::LeftButton);
+    child<QComboBox>(connection, "comboBox_deviceType_ap")->setCurrentText(QStringLiteral("63K"));
+    QTest::mouseClick(child<QPushButton>(connection, "normalBtn_connect"), Qt::LeftButton);
+    if (end.isEmpty() && !end.wait(10000))
+        return false;
+    connectionResult = end.first().first().toInt();
+    mark();
+    return connectionResult == 0 && stack->currentIndex() == 1;
+}
+
+void PlaylistPageFixture::mark()
+{
+    mMark = control.frames().size();
+}
+
+QList<QByteArray> PlaylistPageFixture::newFrames() const
+{
+    return control.frames().mid(mMark);
+}
+
+bool PlaylistPageFixture::waitForNewFrames(int count, int timeoutMs) const
+{
+    return control.waitForFrames(mMark + count, timeoutMs);
+}
+
+void PlaylistPageFixture::click(const char *buttonName)
+{
+    auto *button = child<QPushButton>(page, buttonName);
+    if (!button->isVisible() || !button->isEnabled())
+        qWarning("clicking %s, which the user cannot click", buttonName);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+int PlaylistPageFixture::subPage() const
+{
+    return child<QStackedWidget>(page, "stackedWidget")->currentIndex();
+}
+
+QPoint PlaylistPageFixture::targetOf(QListView *view, int row, Target target)
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    const QRect rect = view->visualRect(index);
+    if (auto *list = qobject_cast<PlayList *>(view)) {
+        const auto g = PlayListRowGeometry::compute(rect, list->items().value(row).name);
+        switch (target) {
+        case PlayTarget:
+            return g.play.center();
+        case DeleteTarget:
+            return g.remove.center();
+        case CyclesAddTarget:
+            return g.cyclesAdd.center();
+        case UpTarget:
+            return g.up.center();
+        case DownTarget:
+            return g.down.center();
+        case NameTarget:
+            return g.name.toRect().center();
+        default:
+            break;
+        }
+    } else if (auto *videos = qobject_cast<VideoList *>(view)) {
+        const auto g = VideoListRowGeometry::compute(rect, videos->items().value(row).name);
+        if (target == CheckBoxTarget)
+            return g.checkBox.center();
+        if (target == DeleteTarget)
+            return g.remove.center();
+    } else if (auto *lists = qobject_cast<MultiList *>(view)) {
+        const auto g =
+            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row));
+        if (target == UseTarget)
+            return g.use.center();
+        if (target == DetailTarget)
+            return g.detail.center();
+        if (target == DeleteTarget)
+            return g.remove.center();
+    }
+    qWarning("no such target in this view");
+    return QPoint(-1, -1);
+}
+
+void PlaylistPageFixture::clickTarget(QListView *view, int row, Target target)
+{
+    const QPoint at = targetOf(view, row, target);
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}

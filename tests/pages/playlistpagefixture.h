@@ -1,0 +1,69 @@
+#pragma once
+
+#include "fakedevice.h"
+#include "playlistdevice.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class MainWindow;
+class Page_PlayList;
+class QListView;
+
+// The real main window connected, through its connection page, to a
+// PlaylistDevice at 192.168.2.1 (model 63K, panel 512x512), with a
+// transfer-port peer beside it.
+class PlaylistPageFixture
+{
+public:
+    explicit PlaylistPageFixture(char transferAck = '\x01', int ackDelayMs = 0);
+    ~PlaylistPageFixture();
+    PlaylistPageFixture(const PlaylistPageFixture &) = delete;
+    PlaylistPageFixture &operator=(const PlaylistPageFixture &) = delete;
+
+    // Listens, shows the window and connects; true when the connection
+    // succeeded and the window shows the playlist page.
+    bool start();
+
+    // Frames the device received since the last mark().
+    void mark();
+    QList<QByteArray> newFrames() const;
+    // Waits (processing events) until `count` frames arrived after the mark.
+    bool waitForNewFrames(int count, int timeoutMs = 8000) const;
+
+    void click(const char *buttonName);
+    int subPage() const;
+
+    // Where a user clicks a row's target, in the view's viewport.
+    enum Target
+    {
+        PlayTarget,
+        DeleteTarget,
+        CyclesAddTarget,
+        UpTarget,
+        DownTarget,
+        NameTarget,
+        CheckBoxTarget,
+        UseTarget,
+        DetailTarget
+    };
+    static QPoint targetOf(QListView *view, int row, Target target);
+    // Moves the mouse onto the target, then clicks it there.
+    static void clickTarget(QListView *view, int row, Target target);
+
+    PlaylistDevice device;
+    FakeDevice control;
+    FakeDevice transfer;
+    std::unique_ptr<MainWindow> window;
+    Page_PlayList *page = nullptr;
+    int connectionResult = -1;
+    // The play list rows at the moment the window switched to the page.
+    QStringList rowsWhenShown;
+
+private:
+    int mMark = 0;
+};
