@@ -186,7 +186,9 @@ void TestLinkConnection::passwordWhileConnectingIsDelivered()
     QCOMPARE(mLink->sendPassword(QStringLiteral("12345678")), 0);
 
     QCOMPARE(device.received(0), QByteArray("12345678"));
-    QCOMPARE(up.count(), 1);
+    // Announced once the handshake is over: its receivers start exchanges.
+    QVERIFY(mLink->isExchangeInProgress() == false);
+    QTRY_COMPARE(up.count(), 1);
 }
 
 void TestLinkConnection::passwordWithoutAnswerTimesOut()
