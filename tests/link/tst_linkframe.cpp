@@ -1,5 +1,6 @@
 // The control exchange: request frames on the wire, how answers are collected
 // and recognised, and the result codes.
+#include "endlesspeer.h"
 #include "fakedevice.h"
 #include "linktestsupport.h"
 #include "netnsguard.h"
@@ -13,6 +14,33 @@
 
 using LinkTest::answerHead;
 using LinkTest::bytes;
+
+Q_DECLARE_METATYPE(EndlessPeer::Pace)
+
+namespace {
+
+// Peak resident memory of this process, in bytes; -1 when unknown.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Lets the peak start again from what is resident now.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(Chunk)
 
@@ -34,6 +62,8 @@ private slots:
     void debugLines_data();
     void debugLines();
     void neverSilentDeviceEndsAtBound();
+    void neverSilentDeviceStaysBounded_data();
+    void neverSilentDeviceStaysBounded();
     void notConnectedFailsAtOnce();
     void silentDeviceTimesOut();
 
@@ -269,6 +299,59 @@ void TestLinkFrame::neverSilentDeviceEndsAtBound()
     QVERIFY2(answer.size() >= SocketManager::kMaxCollectBytes,
              qPrintable(QString::number(answer.size())));
     QVERIFY2(answer.size() < streamSize / 2, qPrintable(QString::number(answer.size())));
+}
+
+void TestLinkFrame::neverSilentDeviceStaysBounded_data()
+{
+    QTest::addColumn<EndlessPeer::Pace>("pace");
+    QTest::newRow("as fast as the network goes: ends at the byte bound")
+        << EndlessPeer::Pace::Flood;
+    QTest::newRow("a byte now and then: ends at the time bound") << EndlessPeer::Pace::Trickle;
+}
+
+// However fast or slowly a device sends without end, the exchange ends and
+// what it reads stays within the answer bound: the process must not grow
+// with the sender's speed.
+void TestLinkFrame::neverSilentDeviceStaysBounded()
+{
+    QFETCH(EndlessPeer::Pace, pace);
+    mDevice.reset();
+    EndlessPeer peer(QStringLiteral("192.168.2.1"), 8000, answerHead(0x0B), pace);
+    QVERIFY(peer.listening());
+    QSignalSpy up(mLink, &SocketManager::connectHostEnd);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
+    QVERIFY(up.wait(5000));
+
+    resetPeakMemory();
+    const qint64 peakBefore = peakMemory();
+    QVERIFY(peakBefore > 0);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+    const qint64 elapsed = clock.elapsed();
+    const qint64 growth = peakMemory() - peakBefore;
+
+    QVERIFY(answer.startsWith(answerHead(0x0B)));
+    QVERIFY2(answer.size() <= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(answer.size())));
+    QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
+             qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
+    if (pace == EndlessPeer::Pace::Trickle) {
+        QVERIFY2(elapsed >= SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
+        return;
+    }
+    QCOMPARE(answer.size(), SocketManager::kMaxCollectBytes);
+
+    // The next exchange finds the connection still flooded: throwing the
+    // stale bytes away must end as well.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QByteArray second;
+    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 0);
+    QVERIFY2(second.size() <= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(second.size())));
+    QVERIFY(peakMemory() - peakBefore < 3 * qint64(SocketManager::kMaxCollectBytes));
 }
 
 void TestLinkFrame::notConnectedFailsAtOnce()
