@@ -572,6 +572,7 @@ int SocketManager::sendFileToHost(QFile &file)
     // pass for a file that arrived.
     if (socket->state() == QAbstractSocket::UnconnectedState && awaited) {
         qDebug() << "mTransferTcpSocket has not connected..";
+        mTransferSpent = true; // the next file is tried on a new connection
         return 6;
     }
     // An answer may still come for this file (unawaited, or late); it must

@@ -4,6 +4,7 @@
 #include "fakedevice.h"
 #include "linktestsupport.h"
 #include "netnsguard.h"
+#include "processstats.h"
 #include "socketmanager.h"
 
 #include <QElapsedTimer>
@@ -16,31 +17,6 @@ using LinkTest::answerHead;
 using LinkTest::bytes;
 
 Q_DECLARE_METATYPE(EndlessPeer::Pace)
-
-namespace {
-
-// Peak resident memory of this process, in bytes; -1 when unknown.
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Lets the peak start again from what is resident now.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(Chunk)
 
@@ -322,8 +298,8 @@ void TestLinkFrame::neverSilentDeviceStaysBounded()
     QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
     QVERIFY(up.wait(5000));
 
-    resetPeakMemory();
-    const qint64 peakBefore = peakMemory();
+    ProcessStats::resetPeakMemory();
+    const qint64 peakBefore = ProcessStats::peakMemory();
     QVERIFY(peakBefore > 0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
     QElapsedTimer clock;
@@ -331,7 +307,7 @@ void TestLinkFrame::neverSilentDeviceStaysBounded()
     QByteArray answer;
     QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
     const qint64 elapsed = clock.elapsed();
-    const qint64 growth = peakMemory() - peakBefore;
+    const qint64 growth = ProcessStats::peakMemory() - peakBefore;
 
     QVERIFY(answer.startsWith(answerHead(0x0B)));
     QVERIFY2(answer.size() <= SocketManager::kMaxCollectBytes,
@@ -351,7 +327,7 @@ void TestLinkFrame::neverSilentDeviceStaysBounded()
     QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 0);
     QVERIFY2(second.size() <= SocketManager::kMaxCollectBytes,
              qPrintable(QString::number(second.size())));
-    QVERIFY(peakMemory() - peakBefore < 3 * qint64(SocketManager::kMaxCollectBytes));
+    QVERIFY(ProcessStats::peakMemory() - peakBefore < 3 * qint64(SocketManager::kMaxCollectBytes));
 }
 
 void TestLinkFrame::notConnectedFailsAtOnce()

@@ -4,6 +4,7 @@
 #include "fakedevice.h"
 #include "linktestsupport.h"
 #include "netnsguard.h"
+#include "processstats.h"
 #include "socketmanager.h"
 
 #include <QAtomicInt>
@@ -114,19 +115,6 @@ private:
     bool mAcked = false;
     qint64 mReceived = 0;
 };
-
-// Bytes this process has read through read() and the like so far.
-qint64 bytesReadByProcess()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -633,7 +621,7 @@ void TestLinkTransfer::droppedConnectionStopsReading()
     });
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    const qint64 readBefore = bytesReadByProcess();
+    const qint64 readBefore = ProcessStats::bytesRead();
     QVERIFY(readBefore >= 0);
     QCOMPARE(onWorker([&] {
                  mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
@@ -641,7 +629,7 @@ void TestLinkTransfer::droppedConnectionStopsReading()
                  return mLink->sendFileToHost(file);
              }),
              6);
-    const qint64 read = bytesReadByProcess() - readBefore;
+    const qint64 read = ProcessStats::bytesRead() - readBefore;
 
     QVERIFY2(read < size / 8, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     QVERIFY(!progress.isEmpty());
