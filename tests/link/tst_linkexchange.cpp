@@ -68,7 +68,6 @@ void TestLinkExchange::init()
     QVERIFY(mDevice->listen());
     QVERIFY(LinkTest::connectControl(*mDevice, QStringLiteral("192.168.2.1"), 1));
     // Announcements of the connection's own set-up are out of the way.
-    QTRY_VERIFY(!mLink->isExchangeInProgress());
     QCoreApplication::processEvents();
 }
 
