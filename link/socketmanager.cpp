@@ -277,13 +277,15 @@ int SocketManager::connectToHost(const QString &ip, int port)
 
     {
         ExchangeGuard guard(this);
-        mConnectedDuringExchange = false; // that connection is being replaced
         mControlTcpSocket->disconnectFromHost();
         runEventsFor(kReconnectPauseMs, QEventLoop::ExcludeUserInputEvents);
         // An attempt still looking up or connecting ignores the orderly close
         // and would make the socket refuse the new attempt; bytes written to
         // a failed attempt must not reach the next device either.
         mControlTcpSocket->abort();
+        // A connection that came up before this point is the one replaced
+        // here: it must not be announced as the new one.
+        mConnectedDuringExchange = false;
     }
 
     mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
