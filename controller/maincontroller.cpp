@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 constexpr int kReadAttempts = 3;
 constexpr int kThreadQuitWaitMs = 500;
@@ -38,6 +40,8 @@ MainController::MainController()
             [this](QString deviceName) { emit deviceSearchResult(deviceName); });
     connect(mDeviceConnection, &DeviceConnection::connectToDeviceResult, this,
             &MainController::onDeviceConnectEnd);
+    connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
+            &MainController::exchangeFinished);
 
     mFileSendWorker = new FileSendWorker;
     mWorkerThread = new QThread;
@@ -181,11 +185,31 @@ void MainController::sendTestInstruction()
 
 // --- Playlists and player ---------------------------------------------------
 
+// A request refused because another exchange was running says nothing
+// about the device.
 int MainController::reportFailure(int ret)
 {
-    if (ret != 0)
+    if (ret != 0 && ret != kExchangeBusy)
         emit connectFailed();
     return ret;
+}
+
+bool MainController::isExchangeInProgress() const
+{
+    return SocketManager::getInstance()->isExchangeInProgress();
+}
+
+void MainController::callWhenIdle(QObject *context, std::function<void()> job)
+{
+    if (!isExchangeInProgress()) {
+        job();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &MainController::exchangeFinished, context, [once, job] {
+        QObject::disconnect(*once);
+        job();
+    });
 }
 
 int MainController::getPlayListIndex(signed char &index)
@@ -285,7 +309,8 @@ int MainController::deletePlayItem(int index, bool videoFile)
 void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        if (mPlayListManager->getPlayList(index, items) == 0)
+        const int ret = mPlayListManager->getPlayList(index, items);
+        if (ret == 0 || ret == kExchangeBusy)
             return;
     }
     qDebug() << "get playlist emit connect failed!";
@@ -295,7 +320,8 @@ void MainController::getPlayList(const signed char &index, QList<PlayListItem> &
 void MainController::getVideoList(QList<VideoItem> &videos)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        if (mPlayListManager->getVideoList(videos) == 0)
+        const int ret = mPlayListManager->getVideoList(videos);
+        if (ret == 0 || ret == kExchangeBusy)
             return;
     }
     emit connectFailed();
@@ -305,7 +331,10 @@ void MainController::getMultiList(QStringList &names)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         QByteArray data;
-        if (mDeviceConnection->getMultiListsData(data) == 0) {
+        const int ret = mDeviceConnection->getMultiListsData(data);
+        if (ret == kExchangeBusy)
+            return;
+        if (ret == 0) {
             names = mPlayListManager->parseMultiListsData(data);
             if (!names.isEmpty())
                 return;
@@ -377,8 +406,12 @@ int MainController::adjustAngleValue(int angle)
 
 int MainController::setDeviceSTAMode(QString ssid, QString password, const ServerType &server)
 {
-    mConfiguration->setHotspot(2);
-    if (mConfiguration->setDeviceOnSTAMode(ssid, password) != 0) {
+    if (mConfiguration->setHotspot(2) == kExchangeBusy)
+        return kExchangeBusy;
+    const int ret = mConfiguration->setDeviceOnSTAMode(ssid, password);
+    if (ret == kExchangeBusy)
+        return kExchangeBusy;
+    if (ret != 0) {
         emit connectFailed();
         return 1;
     }

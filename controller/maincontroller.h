@@ -4,6 +4,7 @@
 #include "devicestateinfo.h"
 #include "playlistitem.h"
 #include "servertype.h"
+#include "socketmanager.h"
 #include "videoitem.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class Configuration;
 class DeviceConnection;
@@ -85,12 +88,25 @@ public:
     int setHotspotKey(const QString &key);
     int setMobileData(bool on);
 
+    // Control exchanges. Only one runs at a time; while it waits for its
+    // answer the event loop runs without user input. A device request made
+    // from a timer (or any other event) during that time returns
+    // kExchangeBusy at once, sends nothing and raises no connectFailed().
+    static constexpr int kExchangeBusy = SocketManager::kExchangeBusy;
+    bool isExchangeInProgress() const;
+    // Runs job now when no exchange is in progress, otherwise once, on this
+    // thread, right after the running one ends (via exchangeFinished()).
+    // Dropped if context is destroyed first.
+    void callWhenIdle(QObject *context, std::function<void()> job);
+
 signals:
     void deviceSearchResult(QString deviceName);
     void connectToDeviceEnd(int ret);
     void startSendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);
     void fileSendProgress(QString fileName, int progress, int ret);
     void connectFailed();
+    // The control connection is free again after an exchange.
+    void exchangeFinished();
 
 private slots:
     void onDeviceConnectEnd(int ret);

@@ -42,13 +42,15 @@ constexpr int kWriteWaitMs = 30000;
 constexpr int kAckWaitMs = 60000;
 constexpr int kMaxWriteFailures = 10;
 constexpr int kProgressIntervalMs = 199;
+// Only a one-byte acknowledgement is expected on the transfer connection.
+constexpr int kTransferReadBufferBytes = 64 * 1024;
 // Blocking waits on the upload thread are cut into slices this long so that
 // an interruption request (program exit) is seen promptly.
 constexpr int kWaitSliceMs = 100;
 
 // Keeps the calling thread's events flowing for ms milliseconds without
 // spinning: each pass blocks until an event arrives or the pass ends.
-void runEventsFor(int ms)
+void runEventsFor(int ms, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents)
 {
     QElapsedTimer clock;
     clock.start();
@@ -57,7 +59,7 @@ void runEventsFor(int ms)
     wake.setTimerType(Qt::PreciseTimer);
     for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
         wake.start(int(qMin<qint64>(left, kEventPassMs)));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -126,14 +128,15 @@ bool waitReadable(QTcpSocket *socket, int ms)
 }
 
 // Late answers of an earlier exchange may still sit in the kernel, not only
-// in the socket's buffer.
+// in the socket's buffer. A peer that never stops sending must not keep this
+// going, hence the byte bound.
 void discardPending(QTcpSocket *socket)
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
-    socket->readAll();
-    while (socket->waitForReadyRead(0))
-        socket->readAll();
+    qint64 dropped = socket->readAll().size();
+    while (dropped < SocketManager::kMaxCollectBytes && socket->waitForReadyRead(0))
+        dropped += socket->readAll().size();
 }
 
 // Bytes handed to an attempt that never connects would stay queued in the
@@ -168,6 +171,20 @@ bool safeToDestroy(QTcpSocket *socket)
 
 } // namespace
 
+// Marks a control exchange: while one runs, the event loop it keeps going
+// must not start another, which would take its answer.
+class SocketManager::ExchangeGuard
+{
+public:
+    explicit ExchangeGuard(SocketManager *link) : mLink(link) { mLink->beginExchange(); }
+    ~ExchangeGuard() { mLink->endExchange(); }
+    ExchangeGuard(const ExchangeGuard &) = delete;
+    ExchangeGuard &operator=(const ExchangeGuard &) = delete;
+
+private:
+    SocketManager *mLink;
+};
+
 SocketManager *SocketManager::getInstance()
 {
     static SocketManager instance;
@@ -178,6 +195,7 @@ SocketManager::SocketManager()
 {
     mSsdpUdpSocket = new QUdpSocket;
     mControlTcpSocket = new QTcpSocket;
+    mControlTcpSocket->setReadBufferSize(kControlReadBufferBytes);
 
     mSsdpUdpSocket->bind(QHostAddress::Any, kSsdpLocalPort,
                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
@@ -206,7 +224,42 @@ SocketManager::~SocketManager()
 void SocketManager::onHostConnected()
 {
     qDebug() << "Tesk: SocketManager::onHostConnected";
+    // A connection that comes up inside an exchange's wait is announced once
+    // the exchange is over: its receivers start exchanges of their own.
+    if (mExchangeInProgress) {
+        mConnectedDuringExchange = true;
+        return;
+    }
     emit connectHostEnd();
+}
+
+bool SocketManager::isExchangeInProgress() const
+{
+    return mExchangeInProgress;
+}
+
+void SocketManager::beginExchange()
+{
+    mExchangeInProgress = true;
+}
+
+void SocketManager::endExchange()
+{
+    mExchangeInProgress = false;
+    QMetaObject::invokeMethod(this, &SocketManager::announceIdle, Qt::QueuedConnection);
+}
+
+void SocketManager::announceIdle()
+{
+    if (mExchangeInProgress)
+        return;
+    if (mConnectedDuringExchange) {
+        mConnectedDuringExchange = false;
+        emit connectHostEnd();
+        if (mExchangeInProgress)
+            return;
+    }
+    emit exchangeFinished();
 }
 
 int SocketManager::connectToHost(const QString &ip, int port)
@@ -217,13 +270,23 @@ int SocketManager::connectToHost(const QString &ip, int port)
         qDebug() << "wrong parameter";
         return 2;
     }
+    if (mExchangeInProgress) {
+        qDebug() << "connectToHost: an exchange is in progress, refused";
+        return kExchangeBusy;
+    }
 
-    mControlTcpSocket->disconnectFromHost();
-    runEventsFor(kReconnectPauseMs);
-    // An attempt still looking up or connecting ignores the orderly close and
-    // would make the socket refuse the new attempt; bytes written to a failed
-    // attempt must not reach the next device either.
-    mControlTcpSocket->abort();
+    {
+        ExchangeGuard guard(this);
+        mControlTcpSocket->disconnectFromHost();
+        runEventsFor(kReconnectPauseMs, QEventLoop::ExcludeUserInputEvents);
+        // An attempt still looking up or connecting ignores the orderly close
+        // and would make the socket refuse the new attempt; bytes written to
+        // a failed attempt must not reach the next device either.
+        mControlTcpSocket->abort();
+        // A connection that came up before this point is the one replaced
+        // here: it must not be announced as the new one.
+        mConnectedDuringExchange = false;
+    }
 
     mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
                                      QAbstractSocket::AnyIPProtocol);
@@ -236,6 +299,11 @@ int SocketManager::sendPassword(const QString &password)
         qDebug() << "Invailid password";
         return 4;
     }
+    if (mExchangeInProgress) {
+        qDebug() << "sendPassword: an exchange is in progress, refused";
+        return kExchangeBusy;
+    }
+    ExchangeGuard guard(this);
 
     const QDeadlineTimer deadline(kPasswordAnswerMs);
     if (!writeWhenConnected(mControlTcpSocket, password.toUtf8(), deadline) ||
@@ -257,6 +325,10 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
                                    QByteArray payload)
 {
     qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
+    if (mExchangeInProgress) {
+        qDebug() << "sendInstruction: an exchange is in progress, refused";
+        return kExchangeBusy;
+    }
     if (payload.size() > kMaxPayload) {
         qDebug() << "sendInstruction: send data size too large, return";
         return 2;
@@ -276,6 +348,7 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
     frame.append(payload);
     qDebug().nospace() << "socket send data size: " << frame.size();
 
+    ExchangeGuard guard(this);
     discardPending(mControlTcpSocket);
     const QDeadlineTimer deadline(kFirstAnswerMs);
     if (!writeWhenConnected(mControlTcpSocket, frame, deadline) ||
@@ -290,8 +363,12 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
     collecting.start();
     qint64 collected = 0;
     for (;;) {
-        runEventsFor(kCollectWindowMs);
-        const QByteArray chunk = mControlTcpSocket->readAll();
+        // User input waits until the exchange is over; a click handled now
+        // could start another exchange.
+        runEventsFor(kCollectWindowMs, QEventLoop::ExcludeUserInputEvents);
+        // The socket buffers at most kControlReadBufferBytes; what is taken
+        // from it stops at the answer bound.
+        const QByteArray chunk = mControlTcpSocket->read(kMaxCollectBytes - collected);
         if (chunk.isEmpty())
             break;
         collected += chunk.size();
@@ -355,19 +432,37 @@ int SocketManager::connectToFilePort(const QString &ip, int port)
         qDebug() << "wrong parameter";
         return 2;
     }
+    mTransferHost = ip;
+    mTransferPort = quint16(port);
+    freshTransferSocket();
+    return 0;
+}
+
+QTcpSocket *SocketManager::freshTransferSocket()
+{
     if (mTransferTcpSocket) {
+        // Unread bytes at close would make the kernel reset the connection,
+        // which may cost the device the end of the last file.
+        discardPending(mTransferTcpSocket);
         mTransferTcpSocket->close();
         delete mTransferTcpSocket;
         mTransferTcpSocket = nullptr;
     }
     mTransferTcpSocket = new QTcpSocket;
-    mTransferTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
+    mTransferTcpSocket->setReadBufferSize(kTransferReadBufferBytes);
+    mTransferTcpSocket->connectToHost(mTransferHost, mTransferPort, QIODevice::ReadWrite,
                                       QAbstractSocket::AnyIPProtocol);
-    return 0;
+    mTransferSpent = false;
+    return mTransferTcpSocket;
 }
 
 int SocketManager::sendFileToHost(QFile &file)
 {
+    // Whatever the old connection still carries belongs to an earlier file.
+    if (mTransferTcpSocket && mTransferSpent) {
+        qDebug() << "Tesk: new transfer connection for the next file";
+        freshTransferSocket();
+    }
     QTcpSocket *const socket = mTransferTcpSocket;
     // A connection still being set up is waited for; bytes must not be
     // queued on an attempt that may fail.
@@ -403,6 +498,9 @@ int SocketManager::sendFileToHost(QFile &file)
         qDebug("buffer1[%d] = %d", i, int(qint8(header.at(i))));
     qDebug().nospace() << "file senddata size: " << header.size();
 
+    // An answer that arrived after its file was given up must not count for
+    // this one.
+    discardPending(socket);
     socket->write(QByteArray(1, kSendFileCommand));
     socket->write(header);
     if (waitAllWritten(socket, kWriteWaitMs))
@@ -410,6 +508,7 @@ int SocketManager::sendFileToHost(QFile &file)
 
     qint64 sent = 0;
     bool interrupted = false;
+    bool connectionLost = false;
     {
         int failures = 0;
         QElapsedTimer progressClock;
@@ -419,14 +518,17 @@ int SocketManager::sendFileToHost(QFile &file)
                 interrupted = true;
                 break;
             }
+            // Nothing more can arrive; reading on would only delay the failure.
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                connectionLost = true;
+                break;
+            }
             const QByteArray chunk = file.read(kFileChunk);
             if (chunk.isEmpty())
                 break; // read error: the rest cannot be sent either
-            if (socket->state() != QAbstractSocket::UnconnectedState) {
-                const qint64 accepted = socket->write(chunk);
-                if (accepted > 0)
-                    sent += accepted;
-            }
+            const qint64 accepted = socket->write(chunk);
+            if (accepted > 0)
+                sent += accepted;
             if (waitAllWritten(socket, kWriteWaitMs)) {
                 failures = 0;
                 if (progressClock.elapsed() > kProgressIntervalMs) {
@@ -441,19 +543,27 @@ int SocketManager::sendFileToHost(QFile &file)
         file.close();
     }
 
-    const bool incomplete = sent < size || interrupted;
+    const bool incomplete = sent < size || interrupted || connectionLost;
     if (incomplete) {
         qDebug() << "file sended error";
         emit fileSendProgress(path, 100, 1);
     }
     qDebug() << "written over!!!";
 
-    if (interrupted) {
+    if (interrupted)
         qDebug() << "file transfer interrupted";
+    if (incomplete) {
+        // The device holds the start of a file whose end never comes: it
+        // would take the next file's bytes for the rest, and its answer
+        // could pass for the next file's. No answer can make this file sent.
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            qDebug() << "mTransferTcpSocket has not connected..";
         socket->abort();
+        mTransferSpent = true;
         return 6;
     }
-    if (!path.endsWith(QLatin1String(".txt")) && waitReadable(socket, kAckWaitMs)) {
+    const bool awaited = !path.endsWith(QLatin1String(".txt"));
+    if (awaited && waitReadable(socket, kAckWaitMs)) {
         const QByteArray reply = socket->readAll();
         if (reply.at(0) == kFileReceived)
             return 0;
@@ -462,11 +572,14 @@ int SocketManager::sendFileToHost(QFile &file)
     }
     // A dropped connection can never bring the acknowledgement; it must not
     // pass for a file that arrived.
-    if (socket->state() == QAbstractSocket::UnconnectedState &&
-        (incomplete || !path.endsWith(QLatin1String(".txt")))) {
+    if (socket->state() == QAbstractSocket::UnconnectedState && awaited) {
         qDebug() << "mTransferTcpSocket has not connected..";
+        mTransferSpent = true; // the next file is tried on a new connection
         return 6;
     }
+    // An answer may still come for this file (unawaited, or late); it must
+    // not be read as the next file's.
+    mTransferSpent = true;
     qDebug() << "after send file receive timeout";
     return 0;
 }

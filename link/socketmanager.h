@@ -36,11 +36,28 @@ public:
     // Bounds of one answer collection against a device that never falls silent.
     static constexpr int kMaxCollectMs = 30000;
     static constexpr int kMaxCollectBytes = 16 * 1024 * 1024;
+    // How much of the control connection is buffered between reads; a fast
+    // sender is held back by the network instead of filling memory.
+    static constexpr int kControlReadBufferBytes = 1024 * 1024;
+
+    // Result of connectToHost, sendPassword and sendInstruction when called
+    // while another control exchange is running (from a timer or another
+    // event handled during its waits): nothing was sent or changed. It says
+    // nothing about the device; the caller may try again after
+    // exchangeFinished().
+    static constexpr int kExchangeBusy = 9;
+    // True from the start to the end of connectToHost, sendPassword or
+    // sendInstruction, event-loop waits included.
+    bool isExchangeInProgress() const;
 
 signals:
     void connectHostEnd();
     void fileSendProgress(QString fileName, int progress, int ret);
     void ssdpSearchResult(QString recvBuf);
+    // Emitted (queued, on the GUI thread) once the control connection is
+    // free again after an exchange; not emitted when another exchange has
+    // started in the meantime.
+    void exchangeFinished();
 
 private slots:
     void onSsdpSocketReadReady();
@@ -48,8 +65,22 @@ private slots:
 private:
     SocketManager();
     void onHostConnected();
+    class ExchangeGuard;
+    void beginExchange();
+    void endExchange();
+    void announceIdle();
+    QTcpSocket *freshTransferSocket();
 
     QUdpSocket *mSsdpUdpSocket = nullptr;
     QTcpSocket *mControlTcpSocket = nullptr;
     QTcpSocket *mTransferTcpSocket = nullptr;
+
+    bool mExchangeInProgress = false;
+    bool mConnectedDuringExchange = false;
+    // Where the transfer connection goes, so that it can be opened afresh.
+    QString mTransferHost;
+    quint16 mTransferPort = 0;
+    // The connection may carry bytes that belong to an earlier file (an
+    // unawaited or late answer, a cut file); the next file needs a new one.
+    bool mTransferSpent = false;
 };

@@ -6,7 +6,7 @@ set -eu
 # Packaging and its checks: dpkg-dev (dpkg-shlibdeps for the dependencies),
 # lintian, desktop-file-utils, appstream; fonts-urw-base35 provides the
 # buttons' "Nimbus Sans L".
-PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core dpkg-dev lintian desktop-file-utils appstream fonts-urw-base35"
+PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools qtbase5-private-dev ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core dpkg-dev lintian desktop-file-utils appstream fonts-urw-base35"
 
 missing=""
 for p in $PACKAGES; do

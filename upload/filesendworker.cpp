@@ -131,7 +131,7 @@ bool FileSendWorker::isImageFile(const QString &path)
     return hasExtensionFrom(path, kImageExtensions);
 }
 
-QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolution)
+QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolution, bool *ok)
 {
     if (resolution.isEmpty())
         resolution = kDefaultResolution;
@@ -166,15 +166,16 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     }
 
     const QString outputPath = transcodeDir + QLatin1Char('/') + stem + QStringLiteral(".mp4");
-    if (haveDirs)
-        QFile::remove(outputPath);
+    // An older output left in place would be sent for this file.
+    const bool outputCleared =
+        haveDirs && (!QFileInfo::exists(outputPath) || QFile::remove(outputPath));
 
     const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
     const QStringList args = transcodeArguments(workingPath, resolution, outputPath);
     qDebug().noquote() << "transcode commad" << script << args.join(QLatin1Char(' '));
 
-    bool ok = false;
-    if (haveCopy) {
+    bool transcoded = false;
+    if (haveCopy && outputCleared) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(script, args);
@@ -190,11 +191,17 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
                     break;
                 }
             }
-            ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+            transcoded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         }
     }
-    if (!ok)
+    if (!transcoded) {
+        // What a failed run wrote is no video the device can play.
+        if (outputCleared)
+            QFile::remove(outputPath);
         emit fileSendProgress(workingPath, 100, 1);
+    }
+    if (ok)
+        *ok = transcoded;
 
     // workingCopy removes only the file it created when it goes out of scope.
     return outputPath;
@@ -213,33 +220,22 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
         qDebug().noquote() << "Tesk: add playfile" << path;
 
         QString toSend = path;
+        bool transcoded = true;
         if (isVideoFile(path) || isImageFile(path)) {
             emit fileSendProgress(path, 10, 0);
-            toSend = transcodeToValidFile(path, info.resolustion());
+            toSend = transcodeToValidFile(path, info.resolustion(), &transcoded);
             if (interruptionRequested()) {
                 emit fileSendProgress(path, 100, 8);
                 break;
             }
         }
 
-        // A directory would announce a size and then send no content.
+        // A directory would announce a size and then send no content. The
+        // transfer counts a file sent only when all of it went out.
         int result = 8;
-        if (QFileInfo(toSend).isFile()) {
-            // The transfer may count a file whose content did not all go out
-            // as sent (no answer awaited or none came); its own failure
-            // report must still end the file as failed.
-            bool contentLost = false;
-            const QMetaObject::Connection watch = connect(
-                link, &SocketManager::fileSendProgress, this,
-                [&contentLost](const QString &, int progress, int ret) {
-                    if (progress >= 100 && ret != 0)
-                        contentLost = true;
-                },
-                Qt::DirectConnection);
+        if (transcoded && QFileInfo(toSend).isFile()) {
             QFile file(toSend);
-            const int sent = link->sendFileToHost(file);
-            disconnect(watch);
-            result = (sent == 0 && !contentLost) ? 0 : 8;
+            result = link->sendFileToHost(file) == 0 ? 0 : 8;
         }
         emit fileSendProgress(path, 100, result);
     }

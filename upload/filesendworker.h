@@ -18,7 +18,9 @@ public:
 
     static bool isVideoFile(const QString &path);
     static bool isImageFile(const QString &path);
-    QString transcodeToValidFile(const QString &path, QString resolution);
+    // Always returns the output path; *ok (when given) tells whether it
+    // holds this run's result. A failed run leaves nothing there.
+    QString transcodeToValidFile(const QString &path, QString resolution, bool *ok = nullptr);
 
 public slots:
     int sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);

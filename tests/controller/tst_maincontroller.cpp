@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ private slots:
     void initTestCase();
     void connectsAndReadsPlaylistInUse();
     void deviceStateFromCacheUntilRefreshAsked();
+    void requestDuringExchange_data();
+    void requestDuringExchange();
     void emptyPlaylistListFailsAfterThreeReads();
     void stationModeFailureSendsHotspotOnly();
     void savePlayListFileSendsLastPathComponent();
@@ -149,6 +152,61 @@ void TestMainController::deviceStateFromCacheUntilRefreshAsked()
     mController->getDeviceStateInfo(true);
     QVERIFY(mDevice.waitForFrames(mDevice.frames().size(), 100));
     QCOMPARE(framesWithCode(GetDeviceState), before + 1);
+}
+
+void TestMainController::requestDuringExchange_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("setting (brightness timer)") << int(AdjustLight);
+    QTest::newRow("list read with retries") << int(ReadFile);
+    QTest::newRow("player command") << int(PausePlayer);
+}
+
+// A page timer that fires while the state is being read: a request made
+// right then is refused without touching the exchange and without a
+// connect-failed notice; handed to callWhenIdle it goes out right after.
+void TestMainController::requestDuringExchange()
+{
+    QFETCH(int, code);
+    auto request = [this, code] {
+        if (code == AdjustLight)
+            return mController->adjustLightValue(4);
+        if (code == PausePlayer)
+            return mController->pausePlayer() == 0 ? 0 : -2;
+        QStringList names;
+        mController->getMultiList(names);
+        return names.isEmpty() ? -2 : 0;
+    };
+    int runNow = -1;
+    mController->callWhenIdle(this, [&] { runNow = 1; });
+    QCOMPARE(runNow, 1);
+
+    QSignalSpy failed(mController, &MainController::connectFailed);
+    const int framesBefore = mDevice.frames().size();
+    bool seenInProgress = false;
+    int framesDuring = -1;
+    int deferred = -1;
+    QTimer::singleShot(0, this, [&] {
+        seenInProgress = mController->isExchangeInProgress();
+        const int immediate = request();
+        if (code == AdjustLight)
+            QCOMPARE(immediate, MainController::kExchangeBusy);
+        framesDuring = mDevice.frames().size();
+        mController->callWhenIdle(this, [&] { deferred = request(); });
+    });
+
+    mController->getDeviceStateInfo(true);
+    QVERIFY(seenInProgress);
+    QCOMPARE(deferred, -1);
+    QTRY_COMPARE(deferred, 0);
+
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(framesDuring, framesBefore + 1);
+    QVERIFY(mDevice.waitForFrames(framesBefore + 2, 5000));
+    const QList<QByteArray> frames = mDevice.frames().mid(framesBefore);
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(codeOf(frames.at(0)), quint8(GetDeviceState));
+    QCOMPARE(codeOf(frames.at(1)), quint8(code));
 }
 
 void TestMainController::emptyPlaylistListFailsAfterThreeReads()

@@ -141,6 +141,11 @@ private slots:
     void lateAnswer();
     void transferFaults_data();
     void transferFaults();
+    void acceptCloseFault_data();
+    void acceptCloseFault();
+    void endlessFault();
+    void answerPlaylistsFault();
+    void restartFault();
     void badOptions_data();
     void badOptions();
 
@@ -897,6 +902,84 @@ void TestDeviceSim::transferFaults()
     QTcpSocket control;
     QVERIFY(connectControl(control));
     QCOMPARE(exchange(control, 0x0B, hex("0300")), fileAnswer("a.mp4;100\nb.mp4;200\nc.mp4;300\n"));
+}
+
+void TestDeviceSim::acceptCloseFault_data()
+{
+    QTest::addColumn<quint16>("port");
+    QTest::newRow("control") << ControlPort;
+    QTest::newRow("transfer") << TransferPort;
+}
+
+void TestDeviceSim::acceptCloseFault()
+{
+    QFETCH(quint16, port);
+    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("accept-close")}));
+    QTcpSocket socket;
+    socket.connectToHost(DeviceAddress, port);
+    QVERIFY(socket.waitForConnected(3000));
+    QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket.readAll(), QByteArray());
+}
+
+// The answer comes first, then filler for as long as anyone reads.
+void TestDeviceSim::endlessFault()
+{
+    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("endless")}));
+    QTcpSocket socket;
+    QVERIFY(connectControl(socket));
+    socket.write(frame(0x0A, hex("0000")));
+    const int enough = 4 * 1024 * 1024;
+    QByteArray got;
+    while (got.size() < enough && socket.waitForReadyRead(3000))
+        got += socket.readAll();
+    QVERIFY2(got.size() >= enough, qPrintable(QString::number(got.size())));
+    QVERIFY(got.startsWith(head(0x0A)));
+    QCOMPARE(got.mid(61, 4096), QByteArray(4096, '\0'));
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestDeviceSim::answerPlaylistsFault()
+{
+    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("answer-playlists")}));
+    QTcpSocket transfer;
+    transfer.connectToHost(DeviceAddress, TransferPort);
+    QVERIFY(transfer.waitForConnected(3000));
+    transfer.write(transferFile("three.txt", "a.mp4,100,1,\r\n"));
+    QVERIFY(transfer.waitForReadyRead(5000));
+    QCOMPARE(transfer.readAll().toHex(), QByteArray("01"));
+    QTRY_VERIFY(QFile::exists(dataPath(QStringLiteral("three.txt"))));
+}
+
+// Three requests are answered; the fourth takes the device down for the
+// restart time; after it, every request is answered again.
+void TestDeviceSim::restartFault()
+{
+    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("restart")}));
+    QTcpSocket control;
+    QVERIFY(connectControl(control));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(stateRecord(control).size(), 61);
+    control.write(frame(0x0A, hex("0000")));
+    QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(control.readAll(), QByteArray());
+
+    QTcpSocket refused;
+    refused.connectToHost(DeviceAddress, ControlPort);
+    QVERIFY(!refused.waitForConnected(1000));
+    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+
+    QTcpSocket again;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            again.abort();
+            again.connectToHost(DeviceAddress, ControlPort);
+            return again.waitForConnected(500);
+        }(),
+        10000);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(stateRecord(again).size(), 61);
+    QVERIFY(mSim->output().contains(QStringLiteral("fault restart")));
 }
 
 void TestDeviceSim::badOptions_data()

@@ -46,6 +46,8 @@ private slots:
     void password();
     void passwordWhileConnectingIsDelivered();
     void passwordWithoutAnswerTimesOut();
+    void peerClosedRightAfterAccepting_data();
+    void peerClosedRightAfterAccepting();
 
 private:
     std::unique_ptr<FakeDevice> mDevice;
@@ -186,7 +188,9 @@ void TestLinkConnection::passwordWhileConnectingIsDelivered()
     QCOMPARE(mLink->sendPassword(QStringLiteral("12345678")), 0);
 
     QCOMPARE(device.received(0), QByteArray("12345678"));
-    QCOMPARE(up.count(), 1);
+    // Announced once the handshake is over: its receivers start exchanges.
+    QVERIFY(mLink->isExchangeInProgress() == false);
+    QTRY_COMPARE(up.count(), 1);
 }
 
 void TestLinkConnection::passwordWithoutAnswerTimesOut()
@@ -198,6 +202,34 @@ void TestLinkConnection::passwordWithoutAnswerTimesOut()
     QCOMPARE(mLink->sendPassword(QStringLiteral("abcd1234")), 3);
     QVERIFY(clock.elapsed() >= 4900);
     QCOMPARE(mDevice->received(0), QByteArray("abcd1234"));
+}
+
+void TestLinkConnection::peerClosedRightAfterAccepting_data()
+{
+    QTest::addColumn<bool>("password");
+    QTest::newRow("instruction") << false;
+    QTest::newRow("password") << true;
+}
+
+// A peer that accepts the connection and closes it at once: the request
+// fails as unanswered, leaves the caller's answer alone and does not wait
+// out its full time-out on a connection that is gone.
+void TestLinkConnection::peerClosedRightAfterAccepting()
+{
+    QFETCH(bool, password);
+    mDevice->setControlResponder(FakeDevice::echoHead());
+    mDevice->closeConnections();
+    QTRY_COMPARE(mDevice->closedCount(), 1);
+
+    QByteArray answer("cached");
+    QElapsedTimer clock;
+    clock.start();
+    const int result = password ? mLink->sendPassword(QStringLiteral("12345678"))
+                                : mLink->sendInstruction(GetDeviceState, answer, QByteArray());
+    QCOMPARE(result, 3);
+    QCOMPARE(answer, QByteArray("cached"));
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(mDevice->received(0), QByteArray());
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestLinkConnection)

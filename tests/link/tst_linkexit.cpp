@@ -60,8 +60,13 @@ void TestLinkExit::programEnds()
     for (const char *complaint : {"QObject::", "QSocketNotifier", "QThread", "QTimer",
                                   "QAbstractSocket", "QNativeSocketEngine"})
         QVERIFY2(!err.contains(complaint), err.constData());
-    if (mode == QLatin1String("uploaded"))
-        QCOMPARE(transfer.received(0).size(), 1 + 16 + 8 + fileSize);
+    if (mode == QLatin1String("uploaded")) {
+        // The probe may end before the device's thread has read it all: the
+        // bytes are on their way, not yet counted.
+        const int expected = 1 + 16 + 8 + fileSize;
+        QVERIFY(transfer.waitForBytes(expected, 5000));
+        QCOMPARE(transfer.received(0).size(), expected);
+    }
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestLinkExit)

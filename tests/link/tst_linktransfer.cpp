@@ -4,6 +4,7 @@
 #include "fakedevice.h"
 #include "linktestsupport.h"
 #include "netnsguard.h"
+#include "processstats.h"
 #include "socketmanager.h"
 
 #include <QAtomicInt>
@@ -139,6 +140,10 @@ private slots:
     void connectionDown();
     void interruptionStopsTransfer_data();
     void interruptionStopsTransfer();
+    void cutFileEndsItsConnection_data();
+    void cutFileEndsItsConnection();
+    void droppedConnectionStopsReading();
+    void answeredPlaylistDoesNotCountForNextFile();
 
 private:
     int onWorker(const std::function<int()> &job);
@@ -543,6 +548,136 @@ void TestLinkTransfer::interruptionStopsTransfer()
     mWorker.quit();
     QVERIFY(mWorker.wait(5000));
     mWorker.start();
+}
+
+void TestLinkTransfer::cutFileEndsItsConnection_data()
+{
+    QTest::addColumn<QString>("cutName");
+    QTest::newRow("awaited file") << "cut.mp4";
+    QTest::newRow("playlist file") << "cut.txt";
+}
+
+// A file whose content stops short (here it shrinks on disk while it is
+// sent) leaves the device waiting for the rest on that connection: the next
+// file must not go out behind it, and no answer may make the cut one sent.
+void TestLinkTransfer::cutFileEndsItsConnection()
+{
+    QFETCH(QString, cutName);
+    const QString cutPath = makeSparseFile(cutName, 64 * 1024 * 1024);
+    const QByteArray next = pattern(3000);
+    const QString nextPath = makeFile("next.mp4", next);
+    QVERIFY(!cutPath.isEmpty() && !nextPath.isEmpty());
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    const FakeDevice::Handler acker = fileAcker("\x01");
+    device.setHandler([acker, cutPath](FakeDevice::Session &s) {
+        if (s.index == 0 && !s.authed && s.pending.size() > 64 * 1024) {
+            s.authed = true;
+            QFile::resize(cutPath, 0);
+        }
+        return acker(s);
+    });
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    int cut = -1;
+    int following = -1;
+    onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+        QFile a(cutPath);
+        QFile b(nextPath);
+        cut = mLink->sendFileToHost(a);
+        following = mLink->sendFileToHost(b);
+        return 0;
+    });
+
+    QCOMPARE(cut, 6);
+    QCOMPARE(following, 0);
+    QVERIFY(!progress.isEmpty());
+    QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, 1}));
+    QCOMPARE(device.connectionCount(), 2);
+    QVERIFY(device.waitForClosed(1, 5000));
+    QVERIFY(!device.received(0).contains("next.mp4"));
+    QCOMPARE(device.received(1), fileStream("next.mp4", next));
+}
+
+// The device hangs up after the header: the rest of a large file must not
+// be read (and reported as frozen progress) before the failure is known.
+void TestLinkTransfer::droppedConnectionStopsReading()
+{
+    const qint64 size = 512LL * 1024 * 1024;
+    const QString path = makeSparseFile("dropped.mp4", size);
+    QVERIFY(!path.isEmpty());
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    device.setHandler([](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        if (!s.authed && s.pending.size() >= 17) {
+            s.authed = true;
+            out.append({0, QByteArray(), true});
+        }
+        s.pending.clear();
+        return out;
+    });
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    const qint64 readBefore = ProcessStats::bytesRead();
+    QVERIFY(readBefore >= 0);
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+                 QFile file(path);
+                 return mLink->sendFileToHost(file);
+             }),
+             6);
+    const qint64 read = ProcessStats::bytesRead() - readBefore;
+
+    QVERIFY2(read < size / 8, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), (QList<QVariant>{path, 100, 1}));
+    for (int i = 0; i + 1 < progress.size(); ++i)
+        QCOMPARE(progress.at(i).at(2).toInt(), 0);
+}
+
+// The device answers a playlist file although no answer is awaited, then
+// refuses the next file: the playlist's answer must not pass for the next
+// file's.
+void TestLinkTransfer::answeredPlaylistDoesNotCountForNextFile()
+{
+    const QString firstPath = makeFile("list.txt", pattern(400));
+    const QString secondPath = makeFile("refused.mp4", pattern(5000));
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    QAtomicInt files = 0;
+    device.setHandler([&files](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        while (s.pending.size() >= 17) {
+            quint64 total = 0;
+            for (int i = 1; i <= 8; ++i)
+                total = (total << 8) | quint8(s.pending.at(i));
+            if (quint64(s.pending.size()) < 1 + total)
+                break;
+            s.pending.remove(0, int(1 + total));
+            out.append(
+                {0, files.fetchAndAddOrdered(1) == 0 ? bytes({0x01}) : bytes({0x00}), false});
+        }
+        return out;
+    });
+
+    int first = -1;
+    int second = -1;
+    onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+        QFile a(firstPath);
+        QFile b(secondPath);
+        first = mLink->sendFileToHost(a);
+        second = mLink->sendFileToHost(b);
+        return 0;
+    });
+
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 5);
+    QCOMPARE(files.loadAcquire(), 2);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestLinkTransfer)

@@ -31,6 +31,8 @@ private slots:
     void eachBatchHasItsOwnConnection();
     void deviceNotListening();
     void contentCutShortEndsAsFailed();
+    void cutFileDoesNotTakeNextFileAlong();
+    void answeredPlaylistDoesNotAcknowledgeNextFile();
     void relayedProgressMapping_data();
     void relayedProgressMapping();
     // Leaves the worker thread with its stop request set; keep it last.
@@ -262,6 +264,68 @@ void TestUploadSend::contentCutShortEndsAsFailed()
     runBatch({path});
 
     QCOMPARE(endReports(), (QStringList{report(path, 100, 1), report(path, 100, 8)}));
+}
+
+// The file shrinks half-way while the device waits for the rest of it: the
+// next file of the batch must reach the device whole, on a connection of
+// its own, and only it is reported sent.
+void TestUploadSend::cutFileDoesNotTakeNextFileAlong()
+{
+    const QString cut = mDir.filePath(QStringLiteral("cut.bin"));
+    {
+        QFile f(cut);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.resize(64 << 20));
+    }
+    const QString next = makeFile(QStringLiteral("HV_orb_next.bin"), QByteArray(3000, 'n'));
+    const FakeDevice::Handler acker = TransferPeer::acking('\x01');
+    mDevice->setHandler([acker, cut](FakeDevice::Session &s) {
+        if (s.index == 0 && !s.authed && s.pending.size() > 64 * 1024) {
+            s.authed = true;
+            QFile::resize(cut, 0);
+        }
+        return acker(s);
+    });
+
+    runBatch({cut, next});
+
+    QCOMPARE(endReports(),
+             (QStringList{report(cut, 100, 1), report(cut, 100, 8), report(next, 100, 0)}));
+    QCOMPARE(mDevice->connectionCount(), 2);
+    bool wellFormed = false;
+    const auto files = TransferPeer::parse(mDevice->received(1), &wellFormed);
+    QVERIFY(wellFormed);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).name, QByteArray("HV_orb_next.bin"));
+    QCOMPARE(files.at(0).content, QByteArray(3000, 'n'));
+}
+
+// A device that answers playlist files too, then refuses the next file:
+// the playlist's answer must not report that file sent.
+void TestUploadSend::answeredPlaylistDoesNotAcknowledgeNextFile()
+{
+    const QString playlist = makeFile(QStringLiteral("list.txt"), "a.mp4,1M,1,\r\n");
+    const QString refused = makeFile(QStringLiteral("update.img"), QByteArray(20000, 'u'));
+    auto answered = std::make_shared<QAtomicInt>(0);
+    mDevice->setHandler([answered](FakeDevice::Session &s) {
+        QList<Chunk> out;
+        for (;;) {
+            bool wellFormed = false;
+            const auto files = TransferPeer::parse(s.pending, &wellFormed);
+            if (files.isEmpty())
+                break;
+            const TransferPeer::Transfer &file = files.first();
+            s.pending.remove(0, 1 + 16 + file.name.size() + file.content.size());
+            out.append(
+                {0, QByteArray(1, answered->fetchAndAddOrdered(1) == 0 ? '\x01' : '\x00'), false});
+        }
+        return out;
+    });
+
+    runBatch({playlist, refused});
+
+    QCOMPARE(endReports(), (QStringList{report(playlist, 100, 0), report(refused, 100, 8)}));
+    QCOMPARE(answered->loadAcquire(), 2);
 }
 
 void TestUploadSend::relayedProgressMapping_data()

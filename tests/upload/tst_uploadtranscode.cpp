@@ -4,6 +4,7 @@
 #include "transferpeer.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +40,7 @@ private slots:
     void failedRun_data();
     void failedRun();
     void staleOutputRemovedBeforeRun();
+    void undeletableOldOutputFailsTranscode();
     void nameClashInAppDir_data();
     void nameClashInAppDir();
     void sendFilesWithTranscode_data();
@@ -304,7 +306,7 @@ void TestUploadTranscode::failedRun_data()
 }
 
 // A failed run is reported once, for the working copy, and the output path
-// is still returned.
+// is still returned, with nothing there that could be sent.
 void TestUploadTranscode::failedRun()
 {
     QFETCH(ScriptMode, mode);
@@ -313,9 +315,12 @@ void TestUploadTranscode::failedRun()
     FileSendWorker worker;
     QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
 
-    const QString output = worker.transcodeToValidFile(source, QStringLiteral("720x720"));
+    bool ok = true;
+    const QString output = worker.transcodeToValidFile(source, QStringLiteral("720x720"), &ok);
 
     QCOMPARE(output, mTranscodeDir + QStringLiteral("/Clip.mp4"));
+    QVERIFY(!ok);
+    QVERIFY(!QFile::exists(output));
     QCOMPARE(spy.count(), 1);
     const QString workingCopy = spy.at(0).at(0).toString();
     QCOMPARE(report(spy.at(0)), report(workingCopy, 100, 1));
@@ -337,9 +342,35 @@ void TestUploadTranscode::staleOutputRemovedBeforeRun()
     writeFile(stale, "OLD");
     setScript(Succeeds);
     FileSendWorker worker;
-    QCOMPARE(worker.transcodeToValidFile(makeSource(QStringLiteral("clip.avi"), "new"), QString()),
-             stale);
+    bool ok = false;
+    QCOMPARE(
+        worker.transcodeToValidFile(makeSource(QStringLiteral("clip.avi"), "new"), QString(), &ok),
+        stale);
+    QVERIFY(ok);
     QVERIFY(!QFile::exists(stale));
+}
+
+// An old output that cannot be removed (here a folder in its place) would
+// be taken for this run's result: the run is not even started.
+void TestUploadTranscode::undeletableOldOutputFailsTranscode()
+{
+    const QString blocked = mTranscodeDir + QStringLiteral("/blocked.mp4");
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    auto removeBlocked = qScopeGuard([blocked] { QDir(blocked).removeRecursively(); });
+    setScript(SucceedsWithOutput);
+    FileSendWorker worker;
+    QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
+
+    bool ok = true;
+    QCOMPARE(
+        worker.transcodeToValidFile(makeSource(QStringLiteral("blocked.avi"), "x"), QString(), &ok),
+        blocked);
+    QVERIFY(!ok);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(1).toInt(), 100);
+    QCOMPARE(spy.at(0).at(2).toInt(), 1);
+    QVERIFY(!QFile::exists(record(QStringLiteral("args"))));
+    QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
 }
 
 void TestUploadTranscode::nameClashInAppDir_data()
@@ -390,7 +421,8 @@ void TestUploadTranscode::sendFilesWithTranscode_data()
     QTest::addColumn<bool>("outputSent");
 
     QTest::newRow("transcoded and sent") << SucceedsWithOutput << false << 0 << true;
-    QTest::newRow("failed run, output still sent") << Exits1WithOutput << true << 0 << true;
+    // What a failed run wrote is no playable video; it must not be sent.
+    QTest::newRow("failed run that wrote output") << Exits1WithOutput << true << 8 << false;
     QTest::newRow("failed run, no output") << Exits1 << true << 8 << false;
     QTest::newRow("run succeeded, no output") << Succeeds << false << 8 << false;
 }

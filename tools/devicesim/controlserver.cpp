@@ -13,6 +13,8 @@ namespace {
 constexpr int LateMs = 6000;
 constexpr int SplitGapMs = 250;
 constexpr int SplitPieces = 3;
+constexpr int FloodBlock = 64 * 1024;
+constexpr int RestartAtRequest = 4;
 
 // Never begins with the answer head, so a client cannot take it for one.
 QByteArray garbageFor(const QByteArray &answer)
@@ -71,6 +73,12 @@ void ControlServer::stop()
 void ControlServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
+        if (mFault == FaultMode::AcceptClose) {
+            mLog.add(QStringLiteral("fault accept-close: control connection closed at once"));
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            continue;
+        }
         if (mClient) {
             mLog.add(QStringLiteral("control connection replaced by a new client"));
             mClient->disconnect(this);
@@ -78,6 +86,7 @@ void ControlServer::onNewConnection()
         }
         mClient = socket;
         mBuffer.clear();
+        mRequests = 0;
         mAuthenticated = mPassword.isEmpty();
         mLog.add(
             QStringLiteral("control connection from %1").arg(socket->peerAddress().toString()));
@@ -148,6 +157,12 @@ void ControlServer::processFrames()
         const quint8 code = quint8(mBuffer.at(3));
         const QByteArray payload = mBuffer.mid(4, length - 3);
         mBuffer.remove(0, 1 + length);
+        if (mFault == FaultMode::Restart && !mRestartDone && ++mRequests == RestartAtRequest) {
+            mRestartDone = true;
+            mLog.add(QStringLiteral("fault restart: restarting instead of answering"));
+            emit restartRequested();
+            return;
+        }
         QByteArray answer;
         if (mHandler.handle(code, payload, &answer))
             sendAnswer(answer);
@@ -168,6 +183,10 @@ void ControlServer::sendAnswer(const QByteArray &answer)
     case FaultMode::Garbage:
         mLog.add(QStringLiteral("fault garbage: answer replaced"));
         socket->write(garbageFor(answer));
+        return;
+    case FaultMode::Endless:
+        socket->write(answer);
+        flood(socket);
         return;
     case FaultMode::Split: {
         // The head travels in the first piece, the rest in later windows.
@@ -193,6 +212,24 @@ void ControlServer::sendAnswer(const QByteArray &answer)
         socket->write(answer);
         return;
     }
+}
+
+// Filler after the answer, for as long as the connection lasts. Only one
+// block waits in the send queue at a time: the client's pace, not this
+// process's memory, decides how much goes out.
+void ControlServer::flood(QTcpSocket *socket)
+{
+    if (socket->property("flooding").toBool())
+        return;
+    socket->setProperty("flooding", true);
+    mLog.add(QStringLiteral("fault endless: answer followed by filler without end"));
+    auto topUp = [socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState &&
+            socket->bytesToWrite() < FloodBlock)
+            socket->write(QByteArray(FloodBlock, '\0'));
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 void ControlServer::sendHandshakeAnswer(const QByteArray &answer)

@@ -26,6 +26,12 @@ public:
     Q_DISABLE_COPY(ControlServer)
 
     bool listen(const QHostAddress &address, quint16 port, QString *error);
+
+signals:
+    // The restart fault wants the whole device to go down and come back.
+    void restartRequested();
+
+public:
     // Stops listening and drops the client, as a device going down does.
     void stop();
 
@@ -37,6 +43,7 @@ private:
     void processFrames();
     void sendAnswer(const QByteArray &answer);
     void sendHandshakeAnswer(const QByteArray &answer);
+    void flood(QTcpSocket *socket);
 
     static constexpr int PasswordLength = 8;
 
@@ -48,4 +55,6 @@ private:
     QPointer<QTcpSocket> mClient;
     QByteArray mBuffer;
     bool mAuthenticated = false;
+    int mRequests = 0;
+    bool mRestartDone = false;
 };

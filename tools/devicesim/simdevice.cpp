@@ -19,6 +19,8 @@ SimDevice::SimDevice(const Options &options, QObject *parent)
       mTransfer(new TransferServer(mState, mLog, options.fault, this))
 {
     connect(mTransfer, &TransferServer::firmwareReceived, this, &SimDevice::onFirmwareReceived);
+    connect(mControl, &ControlServer::restartRequested, this,
+            [this] { goDown(QStringLiteral("restart requested"), false); });
 }
 
 // The servers log through members of this object: they must go first.
@@ -50,12 +52,16 @@ bool SimDevice::listen(QString *error)
 
 void SimDevice::onFirmwareReceived(const QString &name)
 {
+    goDown(QStringLiteral("firmware %1 received").arg(DeviceLog::printable(name)), true);
+}
+
+void SimDevice::goDown(const QString &why, bool firmware)
+{
     if (mRestarting)
         return;
     mRestarting = true;
-    mLog.add(QStringLiteral("firmware %1 received, restarting for %2 s")
-                 .arg(DeviceLog::printable(name))
-                 .arg(mOptions.restartSeconds));
+    mFirmwareRestart = firmware;
+    mLog.add(QStringLiteral("%1, restarting for %2 s").arg(why).arg(mOptions.restartSeconds));
     mControl->stop();
     mTransfer->stop();
     if (mSsdp)
@@ -65,7 +71,8 @@ void SimDevice::onFirmwareReceived(const QString &name)
 
 void SimDevice::comeBack()
 {
-    mState.bumpCoreVersion();
+    if (mFirmwareRestart)
+        mState.bumpCoreVersion();
     QString error;
     if (!listen(&error)) {
         // Without its ports the device is gone; there is nothing left to simulate.

@@ -39,6 +39,7 @@ public:
 private:
     bool listen(QString *error);
     void onFirmwareReceived(const QString &name);
+    void goDown(const QString &why, bool firmware);
     void comeBack();
 
     Options mOptions;
@@ -49,4 +50,5 @@ private:
     TransferServer *mTransfer = nullptr;
     SsdpResponder *mSsdp = nullptr;
     bool mRestarting = false;
+    bool mFirmwareRestart = false;
 };

@@ -38,6 +38,12 @@ void TransferServer::stop()
 void TransferServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
+        if (mFault == FaultMode::AcceptClose) {
+            mLog.add(QStringLiteral("fault accept-close: transfer connection closed at once"));
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            continue;
+        }
         mLog.add(
             QStringLiteral("transfer connection from %1").arg(socket->peerAddress().toString()));
         auto *session = new TransferSession(socket, mState, mLog, mFault, this);

@@ -183,7 +183,7 @@ void TransferSession::finishFile()
         mLog.add(QStringLiteral("file refused name=%1").arg(DeviceLog::printable(mName)));
 
     // The client awaits no answer after a playlist file.
-    if (!SimState::isPlayListName(mName))
+    if (!SimState::isPlayListName(mName) || mFault == FaultMode::AnswerPlaylists)
         mSocket->write(stored ? QByteArray(1, '\x01') : QByteArray(1, '\x00'));
     if (stored && firmware)
         emit firmwareReceived(mStoredName);
