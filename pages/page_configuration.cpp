@@ -123,7 +123,15 @@ void Page_Configuration::on_slider_lightAdjust_valueChanged(int value)
 void Page_Configuration::adjustLightValueLater()
 {
     mLightTimer.stop();
-    MainController::getInstance()->adjustLightValue(char(mPendingLightValue));
+    // The timer may fire while another exchange collects its answer: the
+    // value then goes out right after it, once, as the latest value.
+    if (mLightSendQueued)
+        return;
+    mLightSendQueued = true;
+    MainController::getInstance()->callWhenIdle(this, [this] {
+        mLightSendQueued = false;
+        MainController::getInstance()->adjustLightValue(char(mPendingLightValue));
+    });
 }
 
 void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)

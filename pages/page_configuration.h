@@ -53,4 +53,5 @@ private:
     QTimer mLightTimer;
     QWidget *mParentWindow = nullptr;
     int mPendingLightValue = 0;
+    bool mLightSendQueued = false;
 };

@@ -558,9 +558,13 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     ui->progressBar->setFormat(tr("Added file successfully"));
     qDebug() << "filename: " << fileName;
     processEventsFor(kRefreshAfterUploadWaitMs);
-    const int current = ui->stackedWidget->currentIndex();
-    if (current == PlayListPage)
-        on_btn_refresh_clicked();
-    else if (current == VideoListPage)
-        on_btn_refresh_videoList_clicked();
+    // This report may arrive while another exchange (an earlier file's
+    // refresh) collects its answer: re-read after it, not into it.
+    MainController::getInstance()->callWhenIdle(this, [this] {
+        const int current = ui->stackedWidget->currentIndex();
+        if (current == PlayListPage)
+            on_btn_refresh_clicked();
+        else if (current == VideoListPage)
+            on_btn_refresh_videoList_clicked();
+    });
 }
