@@ -17,6 +17,19 @@ const char kLogFileName[] = "log.txt";
 constexpr int kControlPort = 8000;
 constexpr int kConnectTimeoutMs = 5000;
 
+// Whether `text` reads back from the password file exactly as it was written:
+// the reader drops carriage returns, ends a line at a zero byte or a line
+// feed and splits name from password at the first comma.
+bool storable(const QString &text, bool isName)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull() ||
+            (isName && c == QLatin1Char(',')))
+            return false;
+    }
+    return QString::fromUtf8(text.toUtf8()) == text;
+}
+
 } // namespace
 
 const char *const DeviceConnection::kModelList =
@@ -169,19 +182,25 @@ int DeviceConnection::searchDevice()
     return SocketManager::getInstance()->sendSsdpDiscoverMessage();
 }
 
-void DeviceConnection::onDeviceSearchResult(QString reslut)
+DeviceItem DeviceConnection::parseSearchAnswer(const QString &answer)
 {
     static const QString kServer = QStringLiteral("SERVER:");
     static const QString kLocation = QStringLiteral("LOCATION:");
 
     DeviceItem item;
-    const QStringList lines = reslut.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = answer.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         if (line.startsWith(kServer))
             item.name = line.mid(kServer.size());
         else if (line.startsWith(kLocation))
             item.address = line.mid(kLocation.size());
     }
+    return item;
+}
+
+void DeviceConnection::onDeviceSearchResult(QString reslut)
+{
+    DeviceItem item = parseSearchAnswer(reslut);
 
     for (const DeviceItem &known : qAsConst(mSearchedDeviceList)) {
         if (known.name == item.name)
@@ -236,6 +255,11 @@ void DeviceConnection::readPasswordFile()
         qDebug() << "password open failed for reading";
         return;
     }
+    readPasswordLines(file, mPasswordMap);
+}
+
+void DeviceConnection::readPasswordLines(QIODevice &file, QMap<QString, QString> &passwords)
+{
     while (!file.atEnd()) {
         QByteArray raw = file.readLine();
         const int zero = raw.indexOf('\0');
@@ -252,8 +276,8 @@ void DeviceConnection::readPasswordFile()
             password = line.mid(comma + 1);
             password.remove(QLatin1Char('\n'));
         }
-        mPasswordMap.insert(name, password);
-        qDebug().noquote() << "mPasswordMap: " + mPasswordMap.keys().join(QLatin1Char(' '));
+        passwords.insert(name, password);
+        qDebug().noquote() << "mPasswordMap: " + passwords.keys().join(QLatin1Char(' '));
     }
 }
 
@@ -278,19 +302,33 @@ void DeviceConnection::savePasswordToFile(QString name, QString password)
         return;
     }
 
-    QByteArray content;
-    for (auto it = mPasswordMap.constBegin(); it != mPasswordMap.constEnd(); ++it) {
-        content += it.key().toUtf8();
-        content += ',';
-        content += it.value().toUtf8();
-        content += '\n';
-    }
+    const QByteArray content = passwordFileContent(mPasswordMap);
     // commit() alone does not notice a failed final flush (a full disk) and
     // would rename a cut file over the old one, so flush first.
     if (file.write(content) != content.size() || !file.flush() || !file.commit()) {
         qDebug() << "password.txt write failed!";
         file.cancelWriting();
     }
+}
+
+QByteArray DeviceConnection::passwordFileContent(const QMap<QString, QString> &passwords)
+{
+    QByteArray content;
+    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
+        // Such a line would read back as an entry for another name, replacing
+        // that device's password; it stays remembered until the program ends.
+        if (!storable(it.key(), true) || !storable(it.value(), false)) {
+            qDebug() << "password.txt: not stored, the name or password cannot be written "
+                        "as one line:"
+                     << it.key();
+            continue;
+        }
+        content += it.key().toUtf8();
+        content += ',';
+        content += it.value().toUtf8();
+        content += '\n';
+    }
+    return content;
 }
 
 int DeviceConnection::test_getLogFile()
@@ -304,12 +342,18 @@ int DeviceConnection::test_getLogFile()
         qDebug() << "logFile open failed!!!!!";
         return ret;
     }
-    const int zero = answer.indexOf('\0');
-    if (zero >= 0)
-        answer.truncate(zero);
-    const QByteArray text = QString::fromUtf8(answer).toUtf8();
+    const QByteArray text = logFileContent(answer);
     if (file.write(text) != text.size())
         qDebug() << "logFile file write failed!!!!";
     file.close();
     return ret;
+}
+
+QByteArray DeviceConnection::logFileContent(QByteArray answer)
+{
+    const int zero = answer.indexOf('\0');
+    if (zero >= 0)
+        answer.truncate(zero);
+    // Bytes that are not UTF-8 (the answer head among them) are replaced.
+    return QString::fromUtf8(answer).toUtf8();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+class QIODevice;
 class QTimer;
 
 // The three ways of connecting to a device, the search list, remembered
@@ -46,6 +47,12 @@ public:
     void readPasswordFile();
     void savePasswordToFile(QString name, QString password);
     int test_getLogFile();
+
+    // The byte decoders and encoders above, free of sockets and files.
+    static DeviceItem parseSearchAnswer(const QString &answer);
+    static void readPasswordLines(QIODevice &file, QMap<QString, QString> &passwords);
+    static QByteArray passwordFileContent(const QMap<QString, QString> &passwords);
+    static QByteArray logFileContent(QByteArray answer);
 
     static const char *const kModelList;
 

@@ -34,6 +34,8 @@ private slots:
     void failedRewriteKeepsOldFile_data();
     void failedRewriteKeepsOldFile();
     void noPasswordInDebugLog();
+    void entryThatCannotBeOneLineIsNotStored_data();
+    void entryThatCannotBeOneLineIsNotStored();
 
 private:
     // The password a search answer from `name` would carry.
@@ -264,6 +266,51 @@ void TestPasswordFile::noPasswordInDebugLog()
         QVERIFY2(!line.contains(remembered), qPrintable(line));
         QVERIFY2(!line.contains(typed), qPrintable(line));
     }
+}
+
+void TestPasswordFile::entryThatCannotBeOneLineIsNotStored_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray other = "other,oooooooo\n";
+    QTest::newRow("line feed in the name") << other << "evil\nother"
+                                           << "pppppppp" << other;
+    QTest::newRow("comma in the name") << other << "other,x"
+                                       << "pppppppp" << other;
+    QTest::newRow("carriage return in the name") << other << "oth\rer"
+                                                 << "pppppppp" << other;
+    QTest::newRow("line feed in the password") << other << "mid"
+                                               << "pp\nother,xx" << other;
+    QTest::newRow("carriage return in the password") << other << "mid"
+                                                     << "pppp\rppp" << other;
+    QTest::newRow("loaded line without a comma")
+        << QByteArray("junk\nother,oooooooo\n") << "mid"
+        << "mmmmmmmm" << QByteArray("mid,mmmmmmmm\nother,oooooooo\n");
+}
+
+// A device name or password that would not read back as the same single line
+// must not turn into an entry for another device on the next start (here
+// "other", whose remembered password would be replaced); it stays remembered
+// in memory only.
+void TestPasswordFile::entryThatCannotBeOneLineIsNotStored()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, after);
+
+    QVERIFY(writeFile("password.txt", before));
+    {
+        DeviceConnection connection;
+        connection.savePasswordToFile(name, password);
+        QCOMPARE(readFile("password.txt"), after);
+        QCOMPARE(rememberedFor(connection, name), password);
+    }
+    DeviceConnection restarted;
+    QCOMPARE(rememberedFor(restarted, "other"), QStringLiteral("oooooooo"));
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPasswordFile)
