@@ -3,7 +3,7 @@
 # Runs apt only when something is missing; uses sudo when not root.
 set -eu
 
-PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core"
+PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev llvm"
 
 missing=""
 for p in $PACKAGES; do
