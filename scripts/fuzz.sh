@@ -7,6 +7,14 @@
 #   scripts/fuzz.sh [SECONDS] [ctest args...]
 set -eu
 cd "$(dirname "$0")/.."
+# The sanitizer runtimes of this toolchain cannot place their shadow memory
+# under the wider address randomisation of some newer kernels; run without it
+# there when allowed.
+launch=""
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
+    setarch "$(uname -m)" -R true 2>/dev/null; then
+    launch="setarch $(uname -m) -R"
+fi
 seconds="${1:-25}"
 [ $# -gt 0 ] && shift
 scripts/install-deps.sh
@@ -14,4 +22,4 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     -DORVANE_FUZZ=ON -DORVANE_FUZZ_SECONDS="$seconds"
 cmake --build build-fuzz -j"$(nproc)"
 cd build-fuzz
-ctest --output-on-failure -j"$(nproc)" "$@"
+$launch ctest --output-on-failure -j"$(nproc)" "$@"

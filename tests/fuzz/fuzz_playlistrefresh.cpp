@@ -12,6 +12,7 @@ namespace {
 
 QTemporaryDir *gOuter = nullptr;
 QString gInner;
+QString gStartDir;
 
 } // namespace
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // inside another of our own shows whether anything lands outside it.
     gOuter = new QTemporaryDir;
     gInner = gOuter->filePath(QStringLiteral("work"));
-    if (!gOuter->isValid() || !QDir().mkpath(gInner) || !QDir::setCurrent(gInner))
+    gStartDir = QDir::currentPath();
+    if (!gOuter->isValid() || !QDir().mkpath(gInner))
         std::abort();
     return 0;
 }
@@ -35,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray stateAnswer = parts.value(2);
 
     PlayListManager manager;
+    // Back in the start directory between inputs: libFuzzer's own paths may
+    // be relative to it.
+    FUZZ_CHECK(QDir::setCurrent(gInner));
     const int ret = manager.updatePlayList(nameAnswer, listAnswer, stateAnswer);
+    FUZZ_CHECK(QDir::setCurrent(gStartDir));
     FUZZ_CHECK(ret == (listAnswer.size() <= 6 ? 1 : 0));
 
     QString name;
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QDir outer(gOuter->path());
     FUZZ_CHECK(outer.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                QDir::NoDotAndDotDot) == QStringList{QStringLiteral("work")});
-    QDir inner(gInner);
+    const QDir inner(gInner);
     const QStringList written =
         inner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     FUZZ_CHECK(written.size() <= 1);
@@ -57,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(ret == 0);
         FUZZ_CHECK(!file.contains(QLatin1Char('/')));
         FUZZ_CHECK(name.endsWith(file));
-        FUZZ_CHECK(QFileInfo(inner.filePath(file)).isFile());
-        FUZZ_CHECK(inner.remove(file));
+        // Joined by hand: QDir would take a name starting with ':' for a
+        // resource path.
+        const QString path = gInner + QLatin1Char('/') + file;
+        FUZZ_CHECK(QFileInfo(path).isFile());
+        FUZZ_CHECK(QFile::remove(path));
     }
     return 0;
 }
