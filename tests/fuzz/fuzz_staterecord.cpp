@@ -23,12 +23,12 @@ QString versionText(char prefix, const QByteArray &d, int at)
 
 bool isEmptySnapshot(const DeviceStateInfo &info)
 {
-    return info.coreVersion.isNull() && info.baseBoardVersion.isNull() &&
-           info.fpgaVersion.isNull() && info.sdRemainCapacity == 0 && info.lightValue == 0 &&
+    return info.coreVersion.isEmpty() && info.baseBoardVersion.isEmpty() &&
+           info.fpgaVersion.isEmpty() && info.sdRemainCapacity == 0 && info.lightValue == 0 &&
            info.autoStartSwitch == 0 && info.breathLightSwitch == 0 &&
-           info.clockStartTime.isNull() && info.clockStopTime.isNull() && info.clockSwitch == 0 &&
+           info.clockStartTime.isEmpty() && info.clockStopTime.isEmpty() && info.clockSwitch == 0 &&
            info.angle == 0 && info.usingPlayListIndex == 0 && info.hotspotState == 0 &&
-           !info.mobileDataSwitch && info.hotspotKey.isNull();
+           !info.mobileDataSwitch && info.hotspotKey.isEmpty();
 }
 
 // The fields every record of at least 48 bytes sets.
