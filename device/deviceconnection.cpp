@@ -299,12 +299,18 @@ int DeviceConnection::test_getLogFile()
         qDebug() << "logFile open failed!!!!!";
         return ret;
     }
-    const int zero = answer.indexOf('\0');
-    if (zero >= 0)
-        answer.truncate(zero);
-    const QByteArray text = QString::fromUtf8(answer).toUtf8();
+    const QByteArray text = logFileContent(answer);
     if (file.write(text) != text.size())
         qDebug() << "logFile file write failed!!!!";
     file.close();
     return ret;
+}
+
+QByteArray DeviceConnection::logFileContent(QByteArray answer)
+{
+    const int zero = answer.indexOf('\0');
+    if (zero >= 0)
+        answer.truncate(zero);
+    // Bytes that are not UTF-8 (the answer head among them) are replaced.
+    return QString::fromUtf8(answer).toUtf8();
 }

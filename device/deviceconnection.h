@@ -51,6 +51,9 @@ public:
     void savePasswordToFile(QString name, QString password, QString address = QString());
     int test_getLogFile();
 
+    // The text "log.txt" holds for a log answer: free of sockets and files.
+    static QByteArray logFileContent(QByteArray answer);
+
     static const char *const kModelList;
 
 signals:

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the fuzz targets with clang into build-fuzz/ and runs each of them,
+# all at once, for SECONDS (default 25) from its seeds in tests/fuzz/corpus.
+# A crash, sanitizer report or broken property fails the run; the input that
+# caused it is left in build-fuzz/fuzz/work/<target>/.
+#
+#   scripts/fuzz.sh [SECONDS] [ctest args...]
+set -eu
+cd "$(dirname "$0")/.."
+# The sanitizer runtimes of this toolchain cannot place their shadow memory
+# under the wider address randomisation of some newer kernels; run without it
+# there when allowed.
+launch=""
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
+    setarch "$(uname -m)" -R true 2>/dev/null; then
+    launch="setarch $(uname -m) -R"
+fi
+seconds="${1:-25}"
+[ $# -gt 0 ] && shift
+scripts/install-deps.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVANE_FUZZ=ON -DORVANE_FUZZ_SECONDS="$seconds"
+cmake --build build-fuzz -j"$(nproc)"
+cd build-fuzz
+$launch ctest --output-on-failure -j"$(nproc)" "$@"
