@@ -25,8 +25,13 @@ PasswordFile::Entries PasswordFile::parse(const QByteArray &content)
         const QString rest = text.mid(comma + 1);
         if (rest.size() > kPasswordLength && rest.at(kPasswordLength) == QLatin1Char(',')) {
             entry.password = rest.left(kPasswordLength);
-            entry.addresses =
-                rest.mid(kPasswordLength + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList addresses = rest.mid(kPasswordLength + 1).split(QLatin1Char(','));
+            // No search answer carries an address with control characters,
+            // and keeping one would make the whole line unwritable.
+            for (const QString &address : addresses) {
+                if (isStorableField(address))
+                    entry.addresses << address;
+            }
         } else {
             entry.password = rest;
         }

@@ -52,6 +52,12 @@ void TestPasswordFileFormat::parse_data()
         << E{entry("abcd1234", {"192.168.2.1", "fe80::1%eth0"})};
     QTest::newRow("empty address field")
         << QByteArray("dev,abcd1234,\n") << QStringList{"dev"} << E{entry("abcd1234")};
+    // Such an address could never match an answer and would make the entry
+    // unwritable, dropping the device's password at the next save.
+    QTest::newRow("address with a control character dropped")
+        << QByteArray("dev,abcd1234,1\x1e"
+                      "2.67,192.168.2.1\n")
+        << QStringList{"dev"} << E{entry("abcd1234", {"192.168.2.1"})};
     QTest::newRow("comma inside an 8-character password")
         << QByteArray("dev,ab,cd123,192.168.2.1\n") << QStringList{"dev"}
         << E{entry("ab,cd123", {"192.168.2.1"})};

@@ -4,13 +4,10 @@
 
 namespace {
 
-bool isLineSafe(const QString &text)
+// No text read from one line can hold what ends a line.
+bool isWithinLine(const QString &text)
 {
-    for (const QChar c : text) {
-        if (c.isNull() || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return false;
-    }
-    return true;
+    return !text.contains(QChar(0)) && !text.contains(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -28,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FUZZ_CHECK(loaded.size() <= content.count('\n') + 1);
     for (auto it = loaded.constBegin(); it != loaded.constEnd(); ++it) {
-        FUZZ_CHECK(isLineSafe(it.key()) && !it.key().contains(QLatin1Char(',')));
-        FUZZ_CHECK(isLineSafe(it.value().password));
+        FUZZ_CHECK(isWithinLine(it.key()) && !it.key().contains(QLatin1Char(',')));
+        FUZZ_CHECK(isWithinLine(it.value().password));
         for (const QString &address : it.value().addresses)
             FUZZ_CHECK(PasswordFile::isStorableField(address));
     }

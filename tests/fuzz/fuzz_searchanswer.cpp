@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A listed device can always be remembered without breaking the file.
     FUZZ_CHECK(PasswordFile::isStorableField(item.name));
     FUZZ_CHECK(PasswordFile::isStorableField(item.address));
-    FUZZ_CHECK(answer.contains("SERVER:" + item.name.toUtf8()));
-    FUZZ_CHECK(answer.contains("LOCATION:" + item.address.toUtf8()));
+    // Both come whole from lines of the answer (bytes that are not UTF-8
+    // read as replacement characters).
+    const QString text = QString::fromUtf8(answer);
+    FUZZ_CHECK(text.contains(QStringLiteral("SERVER:") + item.name + QStringLiteral("\r\n")) ||
+               text.endsWith(QStringLiteral("SERVER:") + item.name));
+    FUZZ_CHECK(text.contains(QStringLiteral("LOCATION:") + item.address));
     return 0;
 }
