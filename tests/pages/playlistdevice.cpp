@@ -155,6 +155,14 @@ FakeDevice::FrameResponder PlaylistDevice::responder()
         default:
             break;
         }
+        if (code == 0x0B && s.readFileSpreadMs > 0) {
+            // Later pieces carry no head and are appended by the client.
+            constexpr int kPieces = 8;
+            const int step = (answer.size() + kPieces - 1) / kPieces;
+            for (int i = 0; i < answer.size(); i += step)
+                out.append({i == 0 ? 0 : s.readFileSpreadMs / kPieces, answer.mid(i, step), false});
+            return out;
+        }
         out.append({0, answer, false});
         return out;
     };

@@ -28,7 +28,8 @@ public:
         int playingIndex = 0;
         int playerState = 3; // 3 playing, 4 paused
         bool switchOn = true;
-        QSet<int> silentCodes; // instructions left unanswered (time-out)
+        QSet<int> silentCodes;    // instructions left unanswered (time-out)
+        int readFileSpreadMs = 0; // > 0: list answers arrive in pieces over this long
     };
 
     PlaylistDevice();

@@ -109,6 +109,13 @@ public:
         QMutexLocker lock(&mMutex);
         mRecord = record;
     }
+    // The playlist in use then arrives in pieces over about this long, so
+    // that its exchange stays open while the program's own timers run.
+    void setPlayListSpread(int ms)
+    {
+        QMutexLocker lock(&mMutex);
+        mSpreadMs = ms;
+    }
 
     FakeDevice::FrameResponder responder()
     {
@@ -120,10 +127,17 @@ public:
             case 0x0C:
                 out.append({0, QByteArray("\x35\xA4\x0C\x00\x00", 5) + "list1.txt", false});
                 break;
-            case 0x0B:
-                out.append({0, QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + "clip.mp4,1M,1,\r\n",
-                            false});
+            case 0x0B: {
+                const QByteArray answer =
+                    QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + "clip.mp4,1M,1,\r\n";
+                QMutexLocker lock(&mMutex);
+                constexpr int kPieces = 8;
+                const int step =
+                    mSpreadMs > 0 ? (answer.size() + kPieces - 1) / kPieces : answer.size();
+                for (int i = 0; i < answer.size(); i += step)
+                    out.append({i == 0 ? 0 : mSpreadMs / kPieces, answer.mid(i, step), false});
                 break;
+            }
             case 0x0A: {
                 QMutexLocker lock(&mMutex);
                 out.append({0, mRecord, false});
@@ -140,6 +154,7 @@ public:
 private:
     QMutex mMutex;
     QByteArray mRecord;
+    int mSpreadMs = 0;
 };
 
 QString dialogSeen(const QString &answer, const QSize &size, const QString &text)
@@ -772,6 +787,38 @@ private slots:
         QCOMPARE(mNormalDevice.frames().mid(start), QList<QByteArray>{frame(0x03, bytes({0, 10}))});
         const qint64 waited = mNormalDevice.frameTimes().at(start) - released;
         QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    }
+
+    // Regression: the brightness timer fired while another exchange (a
+    // refresh of the playlist in use) was still collecting its answer, and
+    // its request was refused as busy and lost. It now goes out once the
+    // refresh is over, with no connect-failed notice.
+    void brightnessTimerDuringExchange()
+    {
+        DeviceState state;
+        state.light = 9;
+        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QSignalSpy failed(controller(), &MainController::connectFailed);
+        auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
+        const int start = mNormalDevice.frames().size();
+        slider->setValue(9); // as a drag that came to rest at 9
+        mAnswers.setPlayListSpread(1500);
+        QCOMPARE(controller()->refreshPlayList(), 0);
+        mAnswers.setPlayListSpread(0);
+        const qint64 refreshed = FakeDevice::clockMs();
+        QVERIFY(mNormalDevice.waitForFrames(start + 4, 5000));
+        const QList<QByteArray> sent = mNormalDevice.frames().mid(start);
+        QByteArray codes;
+        for (const QByteArray &f : sent)
+            codes.append(f.at(3));
+        // Name, playlist and state of the refresh, then the brightness.
+        QCOMPARE(codes.toHex(), QByteArray("0c0b0a03"));
+        QCOMPARE(sent.last(), frame(0x03, bytes({0, 9})));
+        QVERIFY(mNormalDevice.frameTimes().at(start + 3) >= refreshed);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(slider->value(), 9);
     }
 
 private:

@@ -311,6 +311,29 @@ private slots:
         QVERIFY(f->newFrames().isEmpty());
     }
 
+    // Regression: a file's end report that arrived while a refresh was still
+    // collecting its answer started a second refresh inside the first, which
+    // mixed their answers (or, refused as busy, showed the connect-failed
+    // notice). The re-read now follows the running refresh.
+    void endReportDuringRefresh()
+    {
+        QVERIFY(f->start());
+        f->device.change([](PlaylistDevice::State &s) { s.readFileSpreadMs = 1200; });
+        f->mark();
+        QTimer::singleShot(300, f->page, [] {
+            emit MainController::getInstance()->fileSendProgress(QStringLiteral("/x/clip.mp4"), 100,
+                                                                 0);
+        });
+        f->click("btn_refresh");
+        f->device.change([](PlaylistDevice::State &s) { s.readFileSpreadMs = 0; });
+        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames().size(), 6, 10000);
+        QCOMPARE(f->newFrames(), refreshFrames() + refreshFrames());
+        QCOMPARE(noticeText(), QString());
+        QCOMPARE(bar()->format(), QStringLiteral("Added file successfully"));
+        QCOMPARE(child<PlayList>(f->page, "listView_playList")->items().size(),
+                 f->device.state().contents.at(0).size());
+    }
+
     // During a long transfer the window paints and takes clicks.
     void windowRespondsDuringUpload()
     {
