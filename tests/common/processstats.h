@@ -26,6 +26,17 @@ inline qint64 peakMemory()
     return kib < 0 ? -1 : kib * 1024;
 }
 
+// False in an AddressSanitizer build, whose quarantine of freed memory and
+// shadow memory make the peak say nothing about the program's own use.
+inline constexpr bool peakMemoryMeaningful()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 // Lets the peak start again from what is resident now.
 inline void resetPeakMemory()
 {

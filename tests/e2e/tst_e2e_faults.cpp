@@ -50,8 +50,9 @@ private slots:
         QVERIFY(end.wait(120000));
         QCOMPARE(end.count(), 1);
         const qint64 growth = ProcessStats::peakMemory() - peakBefore;
-        QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
-                 qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
+        if (ProcessStats::peakMemoryMeaningful())
+            QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
+                     qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
     }
 
     // The device answers a playlist file, which nobody waits for, and then

@@ -312,8 +312,9 @@ void TestLinkFrame::neverSilentDeviceStaysBounded()
     QVERIFY(answer.startsWith(answerHead(0x0B)));
     QVERIFY2(answer.size() <= SocketManager::kMaxCollectBytes,
              qPrintable(QString::number(answer.size())));
-    QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
-             qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
+    if (ProcessStats::peakMemoryMeaningful())
+        QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
+                 qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
     if (pace == EndlessPeer::Pace::Trickle) {
         QVERIFY2(elapsed >= SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
         return;
@@ -327,7 +328,9 @@ void TestLinkFrame::neverSilentDeviceStaysBounded()
     QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 0);
     QVERIFY2(second.size() <= SocketManager::kMaxCollectBytes,
              qPrintable(QString::number(second.size())));
-    QVERIFY(ProcessStats::peakMemory() - peakBefore < 3 * qint64(SocketManager::kMaxCollectBytes));
+    if (ProcessStats::peakMemoryMeaningful())
+        QVERIFY(ProcessStats::peakMemory() - peakBefore <
+                3 * qint64(SocketManager::kMaxCollectBytes));
 }
 
 void TestLinkFrame::notConnectedFailsAtOnce()

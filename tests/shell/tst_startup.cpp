@@ -210,9 +210,16 @@ void TestStartup::program()
     QVERIFY(work.isValid());
     QProcess process;
     process.setWorkingDirectory(work.path());
-    process.setProcessEnvironment(
+    QProcessEnvironment childEnv =
         environment(env + QStringList{"PATH=/usr/bin:/bin", "HOME=" + work.path(),
-                                      "XDG_RUNTIME_DIR=" + work.path()}));
+                                      "XDG_RUNTIME_DIR=" + work.path()});
+    // A sanitizer build keeps its options (the leak suppressions) in the child.
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (own.contains(QLatin1String(name)))
+            childEnv.insert(QLatin1String(name), own.value(QLatin1String(name)));
+    }
+    process.setProcessEnvironment(childEnv);
     process.start(QStringLiteral(ORVANE_PROGRAM), arguments);
     QVERIFY(process.waitForFinished(30000));
 
