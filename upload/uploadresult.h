@@ -6,8 +6,9 @@ enum Code : int
 {
     // Under way, or sent when progress is 100.
     Ok = 0,
-    // The file could not be turned into one the device plays.
-    TranscodeFailed = 1,
+    // The file could not be turned into one the device plays, or the
+    // transfer reported a failure (TransferProgress::Failed, passed on).
+    Failed = 1,
     // The file did not reach the device (transfer failed or batch stopped).
     NotSent = 8,
 };
