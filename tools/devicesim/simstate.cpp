@@ -63,15 +63,15 @@ bool SimState::load(QString *error)
     return true;
 }
 
-bool SimState::seed(const QString &dir, QString *error)
+bool SimState::writeDemoContent(const QString &dir, QString *error)
 {
-    struct SeedVideo
+    struct DemoVideo
     {
         const char *name;
         int size;
     };
-    const SeedVideo videos[] = {{"sunrise.mp4", 2048}, {"ocean.mp4", 3072}, {"city.mp4", 4096}};
-    for (const SeedVideo &video : videos) {
+    const DemoVideo videos[] = {{"sunrise.mp4", 2048}, {"ocean.mp4", 3072}, {"city.mp4", 4096}};
+    for (const DemoVideo &video : videos) {
         QByteArray content(video.size, '\0');
         for (int i = 0; i < video.size; ++i)
             content[i] = char(i * 7 + 3);
