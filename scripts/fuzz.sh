@@ -18,8 +18,9 @@ fi
 seconds="${1:-25}"
 [ $# -gt 0 ] && shift
 scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build="build-fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANE_FUZZ=ON -DORVANE_FUZZ_SECONDS="$seconds"
-cmake --build build-fuzz -j"$(nproc)"
-cd build-fuzz
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
 $launch ctest --output-on-failure -j"$(nproc)" "$@"

@@ -8,7 +8,7 @@
 #                                          (build/bin/orvane-devicesim --help)
 set -eu
 cd "$(dirname "$0")/.."
-BUILD_DIR="${ORVANE_BUILD_DIR:-build}"
+build="${ORVANE_BUILD_DIR:-build}"
 
 if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
     scripts/install-deps.sh
@@ -59,9 +59,9 @@ log="$(mktemp "${TMPDIR:-/tmp}/orvane-sim-log.XXXXXX")"
 # Orvane keeps remembered passwords and playlist copies in its working
 # directory; for a session with the simulated device that is a scratch one.
 workdir="$(mktemp -d "${TMPDIR:-/tmp}/orvane-sim-work.XXXXXX")"
-bin="$(cd "$BUILD_DIR/bin" && pwd)"
+bin="$(cd "$build/bin" && pwd)"
 # shellcheck disable=SC2086
-"$BUILD_DIR/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
+"$build/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
 sim=$!
 tailer=""
 # shellcheck disable=SC2317 # called by the trap

@@ -4,11 +4,12 @@
 # sockets and connects to the simulated device), runs the window under a
 # virtual X server and writes docs/screenshot-*.png.
 #
-#   scripts/screenshot.sh [build folder]
+#   scripts/screenshot.sh [build folder]   (default: ORVANE_BUILD_DIR, else
+#                                           build-screenshot)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-screenshot"}
+build=${1:-${ORVANE_BUILD_DIR:-"$root/build-screenshot"}}
 
 if [ "${ORVANE_SHOT_INSIDE:-}" != "1" ]; then
     cmake -S "$root" -B "$build" >/dev/null

@@ -13,7 +13,8 @@ if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
     launch="setarch $(uname -m) -R"
 fi
 scripts/install-deps.sh
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON
-cmake --build build-asan -j"$(nproc)"
-cd build-asan
+build="build-asan"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
 $launch ctest --output-on-failure -j"$(nproc)" "$@"
