@@ -2,6 +2,7 @@
 
 #include "socketmanager.h"
 
+#include "linkresult.h"
 #include "linkwaits.h"
 
 #include <QDebug>
@@ -32,7 +33,7 @@ int SocketManager::sendSsdpDiscoverMessage()
             qDebug() << "writeDatagram failed!";
         LinkWaits::runEventsFor(kSsdpIntervalMs);
     }
-    return 0;
+    return ExchangeResult::Ok;
 }
 
 void SocketManager::onSsdpSocketReadReady()
