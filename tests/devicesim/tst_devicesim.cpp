@@ -1,3 +1,4 @@
+#include "devicebytes.h"
 #include "netnsguard.h"
 #include "simprocess.h"
 
@@ -22,22 +23,17 @@ const QByteArray PlayListTwo = "c.mp4,300,5,\r\n";
 const qint64 Capacity = 16000000000LL;
 const qint64 FixtureUsed = 600 + PlayListOne.size() + PlayListTwo.size();
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+using DeviceBytes::hex;
 
 // One request as the client frames it.
 QByteArray frame(quint8 code, const QByteArray &payload)
 {
-    QByteArray out;
-    out.append(char(payload.size() + 3)).append(char(0x35)).append(char(0xA4)).append(char(code));
-    return out + payload;
+    return DeviceBytes::frame(char(code), payload);
 }
 
 QByteArray head(quint8 code)
 {
-    return frame(code, {}).mid(1);
+    return DeviceBytes::answerHead(code);
 }
 
 QByteArray fileAnswer(const QByteArray &text)
