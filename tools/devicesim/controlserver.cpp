@@ -2,6 +2,7 @@
 
 #include "devicelog.h"
 #include "instructionhandler.h"
+#include "serverport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -53,11 +54,7 @@ ControlServer::~ControlServer()
 
 bool ControlServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!mServer->listen(address, port)) {
-        *error = QStringLiteral("control port %1: %2").arg(port).arg(mServer->errorString());
-        return false;
-    }
-    return true;
+    return ServerPort::listen(mServer, address, port, QStringLiteral("control"), error);
 }
 
 void ControlServer::stop()
@@ -74,9 +71,7 @@ void ControlServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
         if (mFault == FaultMode::AcceptClose) {
-            mLog.add(QStringLiteral("fault accept-close: control connection closed at once"));
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
+            ServerPort::closeAtOnce(socket, mLog, QStringLiteral("control"));
             continue;
         }
         if (mClient) {
