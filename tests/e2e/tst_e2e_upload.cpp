@@ -67,13 +67,7 @@ private slots:
 
         // Down while it restarts, then back with a newer core.
         QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 3);
-        int ret = -1;
-        for (int attempt = 0; attempt < 5 && ret != 0; ++attempt) {
-            ret = E2e::connectInNormalMode(c, QStringLiteral("63K"));
-            if (ret != 0)
-                QTest::qWait(1000);
-        }
-        QCOMPARE(ret, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0, 15000);
         const QString versionAfter = c->getDeviceStateInfo(true)->coreVersion;
         // "C3.10" follows "C3.9": compared as numbers, not as text.
         const QString why = versionBefore + QStringLiteral(" -> ") + versionAfter;

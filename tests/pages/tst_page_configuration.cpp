@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "mydialog.h"
 #include "page_configuration.h"
+#include "workingmode.h"
 
 #include "debuglines.h"
 #include "devicebytes.h"
@@ -30,8 +31,8 @@
 
 namespace {
 
-constexpr int kNormalMode = 1;
-constexpr int kNetMode = 2;
+constexpr int kNormalMode = WorkingMode::Normal;
+constexpr int kNetMode = WorkingMode::Net;
 const QString kNormalAddress = QStringLiteral("192.168.43.1"); // 57M models' own hotspot
 const QString kNetAddress = QStringLiteral("192.168.2.1");
 const QByteArray kNetPassword = "Pass1234";
