@@ -2,6 +2,7 @@
 
 #include "devicebytes.h"
 #include "fakedevice.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +21,8 @@ FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device,
 
 using DeviceBytes::ssdpAnswer;
 
-bool writeFile(const QString &path, const QByteArray &content);
-QByteArray readFile(const QString &path);
-int fileMode(const QString &path); // permission bits, -1 when missing
+using TestFiles::fileMode;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 } // namespace DeviceTestSupport

@@ -1,6 +1,7 @@
 #include "devicebytes.h"
 #include "netnsguard.h"
 #include "simprocess.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,17 +73,8 @@ qint64 bigEndian(const QByteArray &bytes, int offset, int width)
     return value;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // A step is the code followed by the payload.
 using Steps = QList<QByteArray>;
