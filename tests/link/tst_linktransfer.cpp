@@ -116,6 +116,9 @@ private slots:
 
 private:
     int onWorker(const std::function<int()> &job);
+    // Sends two files one after the other on one transfer connection to
+    // 192.168.2.1 from the worker thread; their results.
+    QPair<int, int> sendTwo(const QString &first, const QString &second);
     QString makeFile(const QString &name, const QByteArray &content);
     QString makeSparseFile(const QString &name, qint64 size);
 
@@ -147,6 +150,20 @@ int TestLinkTransfer::onWorker(const std::function<int()> &job)
     QMetaObject::invokeMethod(
         mWorkerContext, [&] { result = job(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+QPair<int, int> TestLinkTransfer::sendTwo(const QString &first, const QString &second)
+{
+    QPair<int, int> results(-1, -1);
+    onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+        QFile a(first);
+        QFile b(second);
+        results.first = mLink->sendFileToHost(a);
+        results.second = mLink->sendFileToHost(b);
+        return 0;
+    });
+    return results;
 }
 
 QString TestLinkTransfer::makeFile(const QString &name, const QByteArray &content)
@@ -309,19 +326,10 @@ void TestLinkTransfer::unreadableFileIsNotAnnounced()
     const QString readable = makeFile("after.mp4", content);
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    int first = -1;
-    int second = -1;
-    onWorker([&] {
-        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-        QFile a(unreadable);
-        QFile b(readable);
-        first = mLink->sendFileToHost(a);
-        second = mLink->sendFileToHost(b);
-        return 0;
-    });
+    const QPair<int, int> results = sendTwo(unreadable, readable);
 
-    QCOMPARE(first, 6);
-    QCOMPARE(second, 0);
+    QCOMPARE(results.first, 6);
+    QCOMPARE(results.second, 0);
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, 1}));
     QCOMPARE(device.received(0), stream("after.mp4", content));
@@ -549,19 +557,10 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     });
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    int cut = -1;
-    int following = -1;
-    onWorker([&] {
-        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-        QFile a(cutPath);
-        QFile b(nextPath);
-        cut = mLink->sendFileToHost(a);
-        following = mLink->sendFileToHost(b);
-        return 0;
-    });
+    const QPair<int, int> results = sendTwo(cutPath, nextPath);
 
-    QCOMPARE(cut, 6);
-    QCOMPARE(following, 0);
+    QCOMPARE(results.first, 6);
+    QCOMPARE(results.second, 0);
     QVERIFY(!progress.isEmpty());
     QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, 1}));
     QCOMPARE(device.connectionCount(), 2);
