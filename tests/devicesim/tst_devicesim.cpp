@@ -140,6 +140,9 @@ private slots:
 private:
     bool startSim(const QStringList &extra = {});
     bool connectControl(QTcpSocket &socket);
+    // While the device restarts its control port refuses connections; then
+    // `again` connects anew.
+    void reconnectAfterRestart(QTcpSocket &again);
     QByteArray exchange(QTcpSocket &socket, quint8 code, const QByteArray &payload);
     QByteArray collect(QTcpSocket &socket, int firstMs = 3000);
     QByteArray stateRecord(QTcpSocket &socket);
@@ -181,6 +184,22 @@ bool TestDeviceSim::startSim(const QStringList &extra)
     if (!extra.contains(QStringLiteral("--mode")))
         args << QStringLiteral("--mode") << QStringLiteral("normal");
     return mSim->start(args + extra);
+}
+
+void TestDeviceSim::reconnectAfterRestart(QTcpSocket &again)
+{
+    QTcpSocket refused;
+    refused.connectToHost(DeviceAddress, ControlPort);
+    QVERIFY(!refused.waitForConnected(1000));
+    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            again.abort();
+            again.connectToHost(DeviceAddress, ControlPort);
+            return again.waitForConnected(500);
+        }(),
+        10000);
 }
 
 bool TestDeviceSim::connectControl(QTcpSocket &socket)
@@ -737,19 +756,10 @@ void TestDeviceSim::firmwareRestart()
     QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(transfer.state(), QAbstractSocket::UnconnectedState);
 
-    QTcpSocket refused;
-    refused.connectToHost(DeviceAddress, ControlPort);
-    QVERIFY(!refused.waitForConnected(1000));
-    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
-
     QTcpSocket again;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            again.abort();
-            again.connectToHost(DeviceAddress, ControlPort);
-            return again.waitForConnected(500);
-        }(),
-        10000);
+    reconnectAfterRestart(again);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray record = stateRecord(again);
     QCOMPARE(record.mid(44, 2).toHex(), QByteArray("0308"));
     // An update is consumed, not kept among the videos.
@@ -952,19 +962,10 @@ void TestDeviceSim::restartFault()
     QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(control.readAll(), QByteArray());
 
-    QTcpSocket refused;
-    refused.connectToHost(DeviceAddress, ControlPort);
-    QVERIFY(!refused.waitForConnected(1000));
-    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
-
     QTcpSocket again;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            again.abort();
-            again.connectToHost(DeviceAddress, ControlPort);
-            return again.waitForConnected(500);
-        }(),
-        10000);
+    reconnectAfterRestart(again);
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 5; ++i)
         QCOMPARE(stateRecord(again).size(), 61);
     QVERIFY(mSim->output().contains(QStringLiteral("fault restart")));
