@@ -1,9 +1,14 @@
 #include "maincontroller.h"
 
 #include "configuration.h"
+#include "connectresult.h"
+#include "controllerresult.h"
 #include "deviceconnection.h"
 #include "filesendworker.h"
+#include "hotspotmode.h"
+#include "linkresult.h"
 #include "playlistmanager.h"
+#include "playlistresult.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -103,7 +108,7 @@ void MainController::connectToDeviceInNetMode(const QString &ip, const QString &
 int MainController::connectToDeviceBySeachedResult(QString deviceName)
 {
     const int ret = mDeviceConnection->connectToDeviceBySearchedResult(deviceName);
-    if (ret == 0)
+    if (ret == ConnectResult::Connected)
         mConnectedDeviceName = deviceName;
     return ret;
 }
@@ -140,12 +145,12 @@ bool MainController::is4gDevice()
 
 void MainController::onDeviceConnectEnd(int ret)
 {
-    if (ret == 0) {
+    if (ret == ConnectResult::Connected) {
         int attempt = 0;
-        while (attempt < kReadAttempts && refreshPlayList() != 0)
+        while (attempt < kReadAttempts && refreshPlayList() != ControllerResult::Ok)
             ++attempt;
         if (attempt == kReadAttempts)
-            ret = 5;
+            ret = ConnectResult::ListsUnreadable;
     }
     emit connectToDeviceEnd(ret);
 }
@@ -153,24 +158,25 @@ void MainController::onDeviceConnectEnd(int ret)
 int MainController::refreshPlayList()
 {
     QByteArray nameData;
-    if (mDeviceConnection->getUsingPlayListName(nameData) != 0) {
+    if (mDeviceConnection->getUsingPlayListName(nameData) != ExchangeResult::Ok) {
         qDebug() << "get using playlist name failed!";
-        return 1;
+        return ControllerResult::Failed;
     }
     QByteArray playListData;
-    if (mDeviceConnection->getPlaylistData(playListData) != 0) {
+    if (mDeviceConnection->getPlaylistData(playListData) != ExchangeResult::Ok) {
         qDebug() << "get playlist data failed!";
-        return 1;
+        return ControllerResult::Failed;
     }
-    if (mDeviceConnection->getDeviceStateData(mDeviceStateData) != 0) {
+    if (mDeviceConnection->getDeviceStateData(mDeviceStateData) != ExchangeResult::Ok) {
         qDebug() << "get device data failed!";
-        return 1;
+        return ControllerResult::Failed;
     }
-    if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) != 0) {
+    if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) !=
+        PlayListResult::Ok) {
         qDebug() << "update playlist failed!";
-        return 1;
+        return ControllerResult::Failed;
     }
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::test_getlogFile()
@@ -189,7 +195,7 @@ void MainController::sendTestInstruction()
 // about the device.
 int MainController::reportFailure(int ret)
 {
-    if (ret != 0 && ret != kExchangeBusy)
+    if (ret != ExchangeResult::Ok && ret != ExchangeResult::Busy)
         emit connectFailed();
     return ret;
 }
@@ -261,56 +267,56 @@ int MainController::clearVideoList()
 int MainController::pausePlayer()
 {
     reportFailure(mPlayListManager->pausePlayer());
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::continuePlayer()
 {
     reportFailure(mPlayListManager->continuePlayer());
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::switchOnPlayer()
 {
     reportFailure(mPlayListManager->switchOnPlayer());
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::switchOffPlayer()
 {
     reportFailure(mPlayListManager->switchOffPlayer());
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::playSpecificItem(int index)
 {
     reportFailure(mPlayListManager->playSpecificItem(index));
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::playPrevPlayItem(int &index)
 {
     reportFailure(mPlayListManager->playPrevPlayItem(index));
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::playNextPlayItem(int &index)
 {
     reportFailure(mPlayListManager->playNextPlayItem(index));
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::deletePlayItem(int index, bool videoFile)
 {
     reportFailure(mPlayListManager->deletePlayItem(index, videoFile));
-    return 0;
+    return ControllerResult::Ok;
 }
 
 void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const int ret = mPlayListManager->getPlayList(index, items);
-        if (ret == 0 || ret == kExchangeBusy)
+        if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
             return;
     }
     qDebug() << "get playlist emit connect failed!";
@@ -321,7 +327,7 @@ void MainController::getVideoList(QList<VideoItem> &videos)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const int ret = mPlayListManager->getVideoList(videos);
-        if (ret == 0 || ret == kExchangeBusy)
+        if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
             return;
     }
     emit connectFailed();
@@ -332,9 +338,9 @@ void MainController::getMultiList(QStringList &names)
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         QByteArray data;
         const int ret = mDeviceConnection->getMultiListsData(data);
-        if (ret == kExchangeBusy)
+        if (ret == ExchangeResult::Busy)
             return;
-        if (ret == 0) {
+        if (ret == ExchangeResult::Ok) {
             names = mPlayListManager->parseMultiListsData(data);
             if (!names.isEmpty())
                 return;
@@ -356,11 +362,11 @@ int MainController::savePlayListFile(const QString &fileName, const QList<PlayLi
     // Playlist files are always written in the working directory.
     const QString localName = lastPathComponent(fileName);
     const int ret = mPlayListManager->savePlayListFile(localName, items);
-    if (ret != 0)
+    if (ret != PlayListResult::Ok)
         return ret;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
     emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
-    return 0;
+    return ControllerResult::Ok;
 }
 
 void MainController::onFileSendProgressChanged(QString fileName, int progress, int ret)
@@ -406,17 +412,17 @@ int MainController::adjustAngleValue(int angle)
 
 int MainController::setDeviceSTAMode(QString ssid, QString password, const ServerType &server)
 {
-    if (mConfiguration->setHotspot(2) == kExchangeBusy)
-        return kExchangeBusy;
+    if (mConfiguration->setHotspot(HotspotMode::BeforeStation) == ExchangeResult::Busy)
+        return ExchangeResult::Busy;
     const int ret = mConfiguration->setDeviceOnSTAMode(ssid, password);
-    if (ret == kExchangeBusy)
-        return kExchangeBusy;
-    if (ret != 0) {
+    if (ret == ExchangeResult::Busy)
+        return ExchangeResult::Busy;
+    if (ret != ExchangeResult::Ok) {
         emit connectFailed();
-        return 1;
+        return ControllerResult::Failed;
     }
     mConfiguration->setServer(server);
-    return 0;
+    return ControllerResult::Ok;
 }
 
 int MainController::setDeviceAPMode()

@@ -2,6 +2,7 @@
 
 #include "deviceinfo.h"
 #include "devicestateinfo.h"
+#include "linkresult.h"
 #include "playlistitem.h"
 #include "servertype.h"
 #include "socketmanager.h"
@@ -70,8 +71,9 @@ public:
 
     // Uploads.
     void addPlayFile(QStringList &fileNames);
-    // 0 when written and handed to the upload; otherwise the writer's result
-    // (1 refused or failed, 2 no name) and nothing is sent.
+    // ControllerResult::Ok when written and handed to the upload; otherwise
+    // the writer's PlayListResult (Failed: name refused or write failed;
+    // Refused: no name) and nothing is sent.
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
 
     // Settings.
@@ -91,8 +93,9 @@ public:
     // Control exchanges. Only one runs at a time; while it waits for its
     // answer the event loop runs without user input. A device request made
     // from a timer (or any other event) during that time returns
-    // kExchangeBusy at once, sends nothing and raises no connectFailed().
-    static constexpr int kExchangeBusy = SocketManager::kExchangeBusy;
+    // ExchangeResult::Busy at once, sends nothing and raises no connectFailed().
+    // kExchangeBusy is the same code under the name older callers use.
+    static constexpr int kExchangeBusy = ExchangeResult::Busy;
     bool isExchangeInProgress() const;
     // Runs job now when no exchange is in progress, otherwise once, on this
     // thread, right after the running one ends (via exchangeFinished()).

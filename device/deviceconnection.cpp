@@ -1,23 +1,29 @@
 #include "deviceconnection.h"
 
-#include "passwordfile.h"
+#include "connectresult.h"
+#include "readfileselector.h"
 #include "searchanswer.h"
 #include "socketmanager.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
-#include <QStringList>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 namespace {
 
-const char kPasswordFileName[] = "password.txt";
 const char kLogFileName[] = "log.txt";
 constexpr int kControlPort = 8000;
 constexpr int kConnectTimeoutMs = 5000;
+// GetUsingPlayList with this first byte asks for the playlist in use by name.
+constexpr char kPlayListNameQuery = 0x03;
+
+// A two-byte request payload: the selector, then zero.
+QByteArray selectorPayload(char selector)
+{
+    QByteArray payload(2, '\0');
+    payload[0] = selector;
+    return payload;
+}
 
 } // namespace
 
@@ -64,31 +70,31 @@ int DeviceConnection::startAttempt()
 
 int DeviceConnection::connectToDeviceInNormalMode(const QString &model)
 {
-    mWorkingMode = 1;
+    mWorkingMode = WorkingMode::Normal;
     mDeviceInfo.setDeviceInfo(model);
     mDeviceIp = mDeviceInfo.ipAddress();
     const int ret = startAttempt();
-    if (ret != 0) {
+    if (ret != ConnectResult::Connected) {
         emit connectToDeviceResult(ret);
         return ret;
     }
-    return 0;
+    return ConnectResult::Connected;
 }
 
 void DeviceConnection::connectToDeviceInNetMode(const QString &ip, const QString &model)
 {
     qDebug().noquote().nospace() << "Tesk: ip: " << ip << " device version: " << model;
-    mWorkingMode = 2;
+    mWorkingMode = WorkingMode::Net;
     mDeviceIp = ip;
     mDeviceInfo.setDeviceInfo(model);
     const int ret = startAttempt();
-    if (ret != 0)
+    if (ret != ConnectResult::Connected)
         emit connectToDeviceResult(ret);
 }
 
 int DeviceConnection::connectToDeviceBySearchedResult(QString &name)
 {
-    mWorkingMode = 2;
+    mWorkingMode = WorkingMode::Net;
     mDeviceIp.clear();
     for (const DeviceItem &item : qAsConst(mSearchedDeviceList)) {
         if (item.name == name) {
@@ -97,7 +103,7 @@ int DeviceConnection::connectToDeviceBySearchedResult(QString &name)
         }
     }
     const int ret = startAttempt();
-    if (ret != 0)
+    if (ret != ConnectResult::Connected)
         emit connectToDeviceResult(ret);
     else
         mDeviceInfo.setDeviceInfoBySsid(name);
@@ -113,25 +119,25 @@ void DeviceConnection::onDeviceConnected()
                &DeviceConnection::onDeviceConnected);
     mConnectTimer->stop();
 
-    int ret = 0;
-    if (mWorkingMode == 1) {
+    int ret = ConnectResult::Connected;
+    if (mWorkingMode == WorkingMode::Normal) {
         mIsConnected = true;
     } else {
         const int index = findIndexFromSearchedDeviceList(mDeviceIp);
         if (index < 0 || mSearchedDeviceList.at(index).password.isEmpty()) {
-            ret = 7;
+            ret = ConnectResult::PasswordNeeded;
         } else {
             qDebug() << "send password";
             const int auth =
                 SocketManager::getInstance()->sendPassword(mSearchedDeviceList.at(index).password);
-            if (auth == 0) {
+            if (auth == ExchangeResult::Ok) {
                 mIsConnected = true;
-                ret = 0;
-            } else if (auth == 3) {
-                ret = 3;
+                ret = ConnectResult::Connected;
+            } else if (auth == ExchangeResult::NoAnswer) {
+                ret = ConnectResult::NoAnswer;
             } else {
                 // A refused remembered password means: ask the user.
-                ret = 7;
+                ret = ConnectResult::PasswordNeeded;
             }
         }
     }
@@ -142,7 +148,7 @@ void DeviceConnection::onConnectionTimeout()
 {
     qDebug() << "connect to device timeout";
     mConnectTimer->stop();
-    emit connectToDeviceResult(3);
+    emit connectToDeviceResult(ConnectResult::NoAnswer);
 }
 
 int DeviceConnection::sendPassword(QString password)
@@ -152,7 +158,7 @@ int DeviceConnection::sendPassword(QString password)
     // The handshake's own wait covers the time the new connection needs.
     SocketManager::getInstance()->connectToHost(mDeviceIp, kControlPort);
     const int ret = SocketManager::getInstance()->sendPassword(password);
-    if (ret == 0) {
+    if (ret == ExchangeResult::Ok) {
         const int index = findIndexFromSearchedDeviceList(mDeviceIp);
         if (index >= 0) {
             mSearchedDeviceList[index].password = password;
@@ -185,13 +191,12 @@ void DeviceConnection::onDeviceSearchResult(QString reslut)
             return;
     }
 
-    const auto remembered = mPasswordMap.constFind(item.name);
-    if (remembered != mPasswordMap.constEnd()) {
+    if (const auto remembered = mPasswordStore.entry(item.name)) {
         // Anyone can announce a known name; the password only goes where
         // the device took it before.
-        if (remembered.value().addresses.contains(item.address)) {
+        if (remembered->addresses.contains(item.address)) {
             qDebug() << "mPasswordMap.contains(deviceItem.name)";
-            item.password = remembered.value().password;
+            item.password = remembered->password;
         } else {
             qDebug() << "remembered password not offered: new address for this device";
         }
@@ -222,77 +227,32 @@ int DeviceConnection::getPlaylistData(QByteArray &out)
 int DeviceConnection::getUsingPlayListName(QByteArray &out)
 {
     return SocketManager::getInstance()->sendInstruction(GetUsingPlayList, out,
-                                                         QByteArray("\x03\x00", 2));
+                                                         selectorPayload(kPlayListNameQuery));
 }
 
 int DeviceConnection::getMultiListsData(QByteArray &out)
 {
-    return SocketManager::getInstance()->sendInstruction(ReadFile, out, QByteArray("\x02\x00", 2));
+    return SocketManager::getInstance()->sendInstruction(
+        ReadFile, out, selectorPayload(ReadFileSelector::PlayLists));
 }
 
 void DeviceConnection::readPasswordFile()
 {
-    QFile file(QString::fromLatin1(kPasswordFileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "password open failed for reading";
-        return;
-    }
-    mPasswordMap = PasswordFile::parse(file.readAll());
-    qDebug().noquote() << "mPasswordMap: " + mPasswordMap.keys().join(QLatin1Char(' '));
+    mPasswordStore.load();
 }
 
 void DeviceConnection::savePasswordToFile(QString name, QString password, QString address)
 {
-    RememberedPassword entry = mPasswordMap.value(name);
-    if (entry.password != password)
-        entry = RememberedPassword{password, {}}; // old addresses took the old password
-    if (!address.isEmpty()) {
-        entry.addresses.removeAll(address);
-        entry.addresses.append(address);
-        while (entry.addresses.size() > PasswordFile::kMaxAddresses)
-            entry.addresses.removeFirst();
-    }
-    // A line that would not read back could break or forge other entries.
-    if (PasswordFile::line(name, entry).isEmpty()) {
-        qDebug() << "password not remembered: the entry cannot be stored";
-        return;
-    }
-    mPasswordMap.insert(name, entry);
-
-    QStringList skipped;
-    const QByteArray content = PasswordFile::serialize(mPasswordMap, &skipped);
-    if (!skipped.isEmpty())
-        qDebug() << "password.txt: entries that cannot be stored left out:" << skipped.size();
-
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    // The new file is created with the permissions of the old one, so tighten
-    // those first; a temporary file opened by others while still readable
-    // could be read once the passwords are in it.
-    if (QFile::exists(QString::fromLatin1(kPasswordFileName)))
-        QFile::setPermissions(QString::fromLatin1(kPasswordFileName), ownerOnly);
-    QSaveFile file(QString::fromLatin1(kPasswordFileName));
-    // Without an old file the new one would be created as 0666 minus umask.
-    const mode_t oldMask = ::umask(077);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    ::umask(oldMask);
-    if (!opened || !file.setPermissions(ownerOnly)) {
-        qDebug() << "password.txt open failed!";
-        file.cancelWriting();
-        return;
-    }
-    // commit() alone does not notice a failed final flush (a full disk) and
-    // would rename a cut file over the old one, so flush first.
-    if (file.write(content) != content.size() || !file.flush() || !file.commit()) {
-        qDebug() << "password.txt write failed!";
-        file.cancelWriting();
-    }
+    // The file is rewritten even when nothing changed.
+    if (mPasswordStore.remember(name, password, address))
+        mPasswordStore.save();
 }
 
 int DeviceConnection::test_getLogFile()
 {
     QByteArray answer;
-    const int ret =
-        SocketManager::getInstance()->sendInstruction(ReadFile, answer, QByteArray("\x04\x00", 2));
+    const int ret = SocketManager::getInstance()->sendInstruction(
+        ReadFile, answer, selectorPayload(ReadFileSelector::DeviceLog));
 
     QFile file(QString::fromLatin1(kLogFileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {

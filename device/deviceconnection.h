@@ -2,11 +2,11 @@
 
 #include "deviceinfo.h"
 #include "deviceitem.h"
-#include "rememberedpassword.h"
+#include "passwordstore.h"
+#include "workingmode.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -43,7 +43,8 @@ public:
     int getUsingPlayListName(QByteArray &out);
     int getMultiListsData(QByteArray &out);
 
-    // Remembered passwords ("password.txt") and the device log ("log.txt").
+    // Remembered passwords (PasswordStore, "password.txt") and the device
+    // log ("log.txt").
     // A password is remembered with the address that accepted it and is
     // offered again only there; without an address it is kept but offered
     // nowhere.
@@ -68,10 +69,10 @@ private:
     void onDeviceConnected();
     int startAttempt();
 
-    QMap<QString, RememberedPassword> mPasswordMap;
+    PasswordStore mPasswordStore;
     QString mDeviceIp;
     QString mDeviceVersionList;
-    int mWorkingMode = 0;
+    int mWorkingMode = WorkingMode::None;
     QList<DeviceItem> mSearchedDeviceList;
     bool mIsConnected = false;
     QTimer *mConnectTimer = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instructionnum.h"
+#include "linkresult.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,7 +12,11 @@ class QTcpSocket;
 class QUdpSocket;
 
 // Owns every socket of the program: SSDP search, the control connection
-// (port 8000) and the file-transfer connection (port 8002).
+// (port 8000) and the file-transfer connection (port 8002). Its parts live
+// in one source file each: socketmanager.cpp (lifetime, exchange
+// bookkeeping), socketmanager_control.cpp (connect, handshake, framed
+// exchanges), socketmanager_search.cpp and socketmanager_transfer.cpp, with
+// the steps of one file in FileTransfer and the waits in LinkWaits.
 class SocketManager final : public QObject
 {
     Q_OBJECT
@@ -45,7 +50,7 @@ public:
     // event handled during its waits): nothing was sent or changed. It says
     // nothing about the device; the caller may try again after
     // exchangeFinished().
-    static constexpr int kExchangeBusy = 9;
+    static constexpr int kExchangeBusy = ExchangeResult::Busy;
     // True from the start to the end of connectToHost, sendPassword or
     // sendInstruction, event-loop waits included.
     bool isExchangeInProgress() const;
@@ -66,6 +71,7 @@ private:
     SocketManager();
     void onHostConnected();
     class ExchangeGuard;
+    void collectAnswer(InstructionNum code, QByteArray &answer);
     void beginExchange();
     void endExchange();
     void announceIdle();

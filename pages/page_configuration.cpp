@@ -3,9 +3,12 @@
 
 #include "cloudaddr.h"
 #include "configurationcaptions.h"
+#include "controllerresult.h"
+#include "hotspotmode.h"
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "servertype.h"
+#include "workingmode.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -16,7 +19,6 @@ namespace {
 
 constexpr int kLightRestMs = 1000;
 constexpr int kHotspotKeyLength = 8;
-constexpr int kNormalMode = 1;
 const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 
 } // namespace
@@ -93,7 +95,7 @@ void Page_Configuration::refreshConfiguration(bool refresh)
     ui->checkBox_autoStart->setChecked(info.autoStartSwitch != 0);
     ui->checkBox_breathLight->setChecked(info.breathLightSwitch != 0);
     ui->checkBox_timeEdit->setChecked(info.clockSwitch != 0);
-    ui->checkBox_hotspot->setChecked(info.hotspotState == 1);
+    ui->checkBox_hotspot->setChecked(info.hotspotState == HotspotMode::On);
     ui->checkBox_mobileData->setChecked(info.mobileDataSwitch);
 
     const QTime start = QTime::fromString(info.clockStartTime, kTimeFormat);
@@ -187,7 +189,7 @@ void Page_Configuration::on_btn_conn_clicked()
         return;
     const int ret = MainController::getInstance()->setDeviceSTAMode(
         ui->comboBox_wifi->currentText(), ui->lineEdit_wifiPswd->text(), server);
-    if (ret == 0)
+    if (ret == ControllerResult::Ok)
         inform(tr("Connected successfully!"), QSize(350, 120));
 }
 
@@ -199,7 +201,7 @@ void Page_Configuration::on_btn_discon_clicked()
     dialog.setLabelMinHorizontaSie(260, 0);
     if (!runDialog(dialog, QSize(300, 120)))
         return;
-    if (MainController::getInstance()->setDeviceAPMode() == 0)
+    if (MainController::getInstance()->setDeviceAPMode() == ControllerResult::Ok)
         inform(tr("Switched to normal mode successfully!"), QSize(350, 120), 300);
 }
 
@@ -209,14 +211,14 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
     if (checked) {
         const bool on =
             confirm(tr("Device will be in normal mode,confirm to open it?"), QSize(350, 150)) &&
-            controller->setHotspot(1) == 0;
+            controller->setHotspot(HotspotMode::On) == ControllerResult::Ok;
         ui->checkBox_hotspot->setChecked(on);
         return;
     }
     const bool off = confirm(tr("The device will be Unconnectable.Long press button AP/STA for 3 "
                                 "seconds can reopen hotspot.Are you sure to close hotspot?"),
                              QSize()) &&
-                     controller->setHotspot(0) == 0;
+                     controller->setHotspot(HotspotMode::Off) == ControllerResult::Ok;
     ui->checkBox_hotspot->setChecked(!off);
 }
 
@@ -224,11 +226,11 @@ void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
 {
     MainController *controller = MainController::getInstance();
     if (checked) {
-        if (controller->setMobileData(true) != 0)
+        if (controller->setMobileData(true) != ControllerResult::Ok)
             ui->checkBox_mobileData->setChecked(false);
         return;
     }
-    if (controller->deviceWorkingMode() == kNormalMode) {
+    if (controller->deviceWorkingMode() == WorkingMode::Normal) {
         qDebug() << "Device is in normal mode, cannot close 4g";
         ui->checkBox_mobileData->setChecked(true);
         inform(tr("Device is in normal mode, cannot close 4g"), QSize(350, 120));
@@ -238,7 +240,7 @@ void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
     const bool off = confirm(tr("After close 4g,may not be able to control the device "
                                 "remotely,confirm to close it?"),
                              QSize(350, 150)) &&
-                     controller->setMobileData(false) == 0;
+                     controller->setMobileData(false) == ControllerResult::Ok;
     if (!off)
         ui->checkBox_mobileData->setChecked(true);
 }

@@ -1,6 +1,7 @@
 #include "page_deviceconnection.h"
 #include "ui_page_deviceconnection.h"
 
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 
@@ -79,17 +80,17 @@ void Page_DeviceConnection::onConnectEnd(int ret)
 {
     qDebug() << "Page_DeviceConnection::onConnectEnd" << ret;
     switch (ret) {
-    case 0:
+    case ConnectResult::Connected:
         emit connectSuccessfully();
         break;
-    case 3:
-    case 5:
+    case ConnectResult::NoAnswer:
+    case ConnectResult::ListsUnreadable:
         showDialog(UnconnectMode);
         break;
-    case 4:
+    case ConnectResult::PasswordRefused:
         showDialog(WrongPasswordMode);
         break;
-    case 7:
+    case ConnectResult::PasswordNeeded:
         // Unique: a second request before an entry must still yield one attempt.
         connect(mDialog, &Dialog::passwordEntered, this, &Page_DeviceConnection::onPasswordEntered,
                 Qt::UniqueConnection);

@@ -1,9 +1,12 @@
 #include "page_playlist.h"
 #include "ui_page_playlist.h"
 
+#include "controllerresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mydialog.h"
+#include "playerstate.h"
+#include "uploadresult.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,11 +21,6 @@ enum SubPage
     MultiListsPage = 1,
     VideoListPage = 2,
     EditListPage = 3
-};
-
-enum PlayerState
-{
-    Playing = 3
 };
 
 const char kPlayingStyle[] =
@@ -162,10 +160,10 @@ void Page_PlayList::refresh()
     MainController *c = controller();
     ui->label_deviceName->setText(c->getConnectedDeviceName());
     ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
-    setPlayingStyle(c->getPlayerState() == Playing);
+    setPlayingStyle(c->getPlayerState() == PlayerState::Playing);
 
     signed char index = -1;
-    if (c->getPlayListIndex(index) == 0) {
+    if (c->getPlayListIndex(index) == ControllerResult::Ok) {
         qDebug() << "get playlist index success, index = " << index;
         // -1 (no playlist reported) reads as 255 and hides the button too.
         ui->btn_multiLists->setVisible(static_cast<unsigned char>(index) <= 99);
@@ -185,7 +183,7 @@ void Page_PlayList::refresh()
 void Page_PlayList::on_btn_play_clicked()
 {
     MainController *c = controller();
-    if (c->getPlayerState() == Playing) {
+    if (c->getPlayerState() == PlayerState::Playing) {
         c->pausePlayer();
         setPlayingStyle(false);
     } else {
@@ -199,7 +197,7 @@ void Page_PlayList::on_btn_last_clicked()
     // -1 marks no row when the device did not answer.
     int index = -1;
     MainController *c = controller();
-    if (c->playPrevPlayItem(index) == 0) {
+    if (c->playPrevPlayItem(index) == ControllerResult::Ok) {
         c->continuePlayer();
         ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
         setPlayingStyle(true);
@@ -210,7 +208,7 @@ void Page_PlayList::on_btn_next_clicked()
 {
     int index = -1;
     MainController *c = controller();
-    if (c->playNextPlayItem(index) == 0) {
+    if (c->playNextPlayItem(index) == ControllerResult::Ok) {
         c->continuePlayer();
         ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
         setPlayingStyle(true);
@@ -221,7 +219,7 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
 {
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
-    if (c->playSpecificItem(index) == 0) {
+    if (c->playSpecificItem(index) == ControllerResult::Ok) {
         c->continuePlayer();
         setPlayingStyle(true);
     }
@@ -233,12 +231,12 @@ void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
     // connectFailed() has shown the notice.
     MainController *c = controller();
     if (checked) {
-        if (!c->isDeviceSwitchOn() && c->setDeviceSwitch(true) == 0) {
+        if (!c->isDeviceSwitchOn() && c->setDeviceSwitch(true) == ControllerResult::Ok) {
             ui->btn_deviceSwitch->setChecked(true);
             c->continuePlayer();
             setPlayingStyle(true);
         }
-    } else if (c->isDeviceSwitchOn() && c->setDeviceSwitch(false) == 0) {
+    } else if (c->isDeviceSwitchOn() && c->setDeviceSwitch(false) == ControllerResult::Ok) {
         ui->btn_deviceSwitch->setChecked(false);
     }
 }
@@ -253,7 +251,7 @@ void Page_PlayList::on_btn_test_clicked()
 void Page_PlayList::on_btn_refresh_clicked()
 {
     qDebug() << "Refresh button clicked";
-    if (controller()->refreshPlayList() != 0) {
+    if (controller()->refreshPlayList() != ControllerResult::Ok) {
         popupDialog(UnconnectMode);
         return;
     }
@@ -285,7 +283,7 @@ void Page_PlayList::on_btn_clear_clicked()
         return;
     }
     qDebug() << "confirm to delete all of files";
-    if (controller()->clearPlayList() != 0)
+    if (controller()->clearPlayList() != ControllerResult::Ok)
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
 }
@@ -346,7 +344,7 @@ void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiLis
     MainController *c = controller();
     switch (button) {
     case Ml::UseButton:
-        if (c->setUsingPlayList(index) == 0)
+        if (c->setUsingPlayList(index) == ControllerResult::Ok)
             ui->listView_multiLists->setUsingItem(index);
         break;
     case Ml::DetailButton: {
@@ -364,7 +362,7 @@ void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiLis
         break;
     }
     case Ml::DeleteButton:
-        if (c->deletePlayList(index) == 0)
+        if (c->deletePlayList(index) == ControllerResult::Ok)
             ui->listView_multiLists->deleteItem(index);
         break;
     }
@@ -546,7 +544,7 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
         return;
     disablePlayListButton(false);
     ui->progressBar->setValue(0);
-    if (ret != 0) {
+    if (ret != UploadResult::Ok) {
         popupDialog(FileSendErrorMode);
         return;
     }

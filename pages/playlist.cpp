@@ -94,7 +94,7 @@ void PlayList::storeRow(int index)
 int PlayList::changeItemCycles(int index, bool increase)
 {
     if (!indexInRange(index))
-        return 2;
+        return RowOutOfRange;
     int &cycles = mItems[index].cycles;
     if (increase) {
         if (cycles < std::numeric_limits<int>::max())
@@ -103,39 +103,39 @@ int PlayList::changeItemCycles(int index, bool increase)
         cycles = qMax(cycles - 1, -1);
     }
     storeRow(index);
-    return 0;
+    return RowDone;
 }
 
 int PlayList::changeItemIndex(int index, bool up)
 {
     if (!indexInRange(index))
-        return 2;
+        return RowOutOfRange;
     const int target = up ? qMax(index - 1, 0) : qMin(index + 1, mItems.size() - 1);
     mItems.swapItemsAt(index, target);
     storeRow(index);
     storeRow(target);
-    return 0;
+    return RowDone;
 }
 
 int PlayList::setPlayingItem(signed char index)
 {
     if (!indexInRange(index))
-        return 2;
+        return RowOutOfRange;
     mPlayingIndex = index;
     mDelegate.setPlayingItemIndex(index);
     mModel.setItem(index, rowItem(mItems.at(index)));
     // The row that played before loses its marker now, not at some later repaint.
     viewport()->update();
-    return 0;
+    return RowDone;
 }
 
 int PlayList::deleteItem(signed char index)
 {
     if (!indexInRange(index))
-        return 2;
+        return RowOutOfRange;
     mItems.removeAt(index);
     mModel.removeRow(index);
-    return 0;
+    return RowDone;
 }
 
 void PlayList::onItemButtonClicked(Pl::PlayListItemButton button, int index)
@@ -171,7 +171,7 @@ void PlayList::onItemButtonClicked(Pl::PlayListItemButton button, int index)
             reportOutOfRange();
             break;
         }
-        if (setPlayingItem(static_cast<signed char>(index)) == 0)
+        if (setPlayingItem(static_cast<signed char>(index)) == RowDone)
             emit itemPlayed(static_cast<signed char>(index));
         break;
     }

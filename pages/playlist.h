@@ -34,7 +34,12 @@ public:
     void addItems(const QList<PlayListItem> &items);
     int refresh(const QString &name, const QList<PlayListItem> &items, const int &playingIndex);
 
-    // 0 on success, 2 when index is outside the rows.
+    // Result of the row operations below (ints, as the page passes them on).
+    enum RowResult : int
+    {
+        RowDone = 0,
+        RowOutOfRange = 2,
+    };
     int changeItemCycles(int index, bool increase);
     int changeItemIndex(int index, bool up);
     int setPlayingItem(signed char index);

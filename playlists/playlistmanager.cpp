@@ -1,6 +1,9 @@
 #include "playlistmanager.h"
 
+#include "playerstate.h"
 #include "playlistfilename.h"
+#include "playlistresult.h"
+#include "readfileselector.h"
 #include "socketmanager.h"
 
 #include <QDebug>
@@ -68,7 +71,7 @@ int PlayListManager::parsePlayListData(const QByteArray &playListData, QList<Pla
 {
     if (playListData.size() <= 6) {
         qDebug() << "Wrong parameter, playListData's size not valid";
-        return 2;
+        return PlayListResult::Refused;
     }
     const QStringList lines =
         textFrom(playListData, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -85,13 +88,13 @@ int PlayListManager::parsePlayListData(const QByteArray &playListData, QList<Pla
             item.cycles = 0;
         items.append(item);
     }
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::parseVideoListData(const QByteArray &data, QList<VideoItem> &videos)
 {
     if (data.size() <= 6)
-        return 5;
+        return PlayListResult::BadAnswer;
     const QStringList lines =
         textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
@@ -103,7 +106,7 @@ int PlayListManager::parseVideoListData(const QByteArray &data, QList<VideoItem>
         video.size = fields.at(1);
         videos.append(video);
     }
-    return 0;
+    return PlayListResult::Ok;
 }
 
 void PlayListManager::parseDeviceStateData(const QByteArray &deviceStateData)
@@ -126,7 +129,7 @@ int PlayListManager::setUsingPlayList(const signed char &index)
 {
     QByteArray answer;
     const int ret = send(SetUsingPlayList, answer, twoBytes(0x00, index));
-    if (ret == 0)
+    if (ret == ExchangeResult::Ok)
         mUsingPlayListIndex = index;
     return ret;
 }
@@ -141,7 +144,7 @@ int PlayListManager::setDeviceSwitch(bool on)
 {
     QByteArray answer;
     const int ret = send(on ? SwitchOnPlayer : SwitchOffPlayer, answer);
-    if (ret == 0)
+    if (ret == ExchangeResult::Ok)
         mDeviceSwitchOn = on;
     return ret;
 }
@@ -164,7 +167,7 @@ int PlayListManager::pausePlayer()
     const int ret = send(PausePlayer, answer);
     // The play button follows the request even when the device stays silent;
     // the controller reports the failure separately.
-    mPlayerState = 4;
+    mPlayerState = PlayerState::Paused;
     return ret;
 }
 
@@ -172,7 +175,7 @@ int PlayListManager::continuePlayer()
 {
     QByteArray answer;
     const int ret = send(ContinuePlayer, answer);
-    mPlayerState = 3;
+    mPlayerState = PlayerState::Playing;
     return ret;
 }
 
@@ -180,9 +183,9 @@ int PlayListManager::getPlayingItemIndex(int &index)
 {
     QByteArray answer;
     const int ret = send(GetUsingPlayList, answer);
-    if (ret != 0 || answer.size() <= kAnswerHeadSize) {
+    if (ret != ExchangeResult::Ok || answer.size() <= kAnswerHeadSize) {
         qDebug() << "socket response error, return";
-        return 5;
+        return PlayListResult::BadAnswer;
     }
     const QByteArray value = answer.mid(kAnswerHeadSize);
     if (value.size() == 1) {
@@ -190,16 +193,16 @@ int PlayListManager::getPlayingItemIndex(int &index)
     } else if (value.size() == 2) {
         index = qint16((quint8(value.at(0)) << 8) | quint8(value.at(1)));
     } else {
-        return 5;
+        return PlayListResult::BadAnswer;
     }
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::playSpecificItem(int index)
 {
     QByteArray answer;
     const int ret = send(PlaySpecificItem, answer, twoBytes(index / 256, index));
-    if (ret == 0)
+    if (ret == ExchangeResult::Ok)
         mPlayingItemIndex = index;
     return ret;
 }
@@ -210,32 +213,32 @@ int PlayListManager::playPrevPlayItem(int &index)
     // device to play index -1 would be meaningless.
     if (mPlayListItems.isEmpty()) {
         qDebug() << "playPrevPlayItem: playlist is empty, nothing to play";
-        return 2;
+        return PlayListResult::Refused;
     }
     int current = 0;
     const int ret = getPlayingItemIndex(current);
-    if (ret != 0)
+    if (ret != PlayListResult::Ok)
         return ret;
     int prev = current - 1;
     if (prev < 0)
         prev = mPlayListItems.size() - 1;
     index = prev;
     playSpecificItem(index);
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::playNextPlayItem(int &index)
 {
     int current = 0;
     const int ret = getPlayingItemIndex(current);
-    if (ret != 0)
+    if (ret != PlayListResult::Ok)
         return ret;
     int next = current + 1;
     if (next >= mPlayListItems.size())
         next = 0;
     index = next;
     playSpecificItem(index);
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::deletePlayItem(int index, bool videoFile)
@@ -243,7 +246,7 @@ int PlayListManager::deletePlayItem(int index, bool videoFile)
     // Only one byte travels: anything else would delete a different item.
     if (index < 0 || index > 255) {
         qDebug() << "deletePlayItem: index out of range" << index;
-        return 2;
+        return PlayListResult::Refused;
     }
     QByteArray answer;
     return send(DeletePlayItem, answer, twoBytes(videoFile ? 0x01 : 0x00, index));
@@ -264,8 +267,8 @@ int PlayListManager::clearVideoList()
 int PlayListManager::getPlayList(const signed char &index, QList<PlayListItem> &items)
 {
     QByteArray answer;
-    const int ret = send(ReadFile, answer, twoBytes(0x01, index));
-    if (ret != 0) {
+    const int ret = send(ReadFile, answer, twoBytes(ReadFileSelector::PlayList, index));
+    if (ret != ExchangeResult::Ok) {
         qDebug() << "read file list failed!";
         return ret;
     }
@@ -275,8 +278,8 @@ int PlayListManager::getPlayList(const signed char &index, QList<PlayListItem> &
 int PlayListManager::getVideoList(QList<VideoItem> &videos)
 {
     QByteArray answer;
-    const int ret = send(ReadFile, answer, twoBytes(0x03, 0x00));
-    if (ret != 0)
+    const int ret = send(ReadFile, answer, twoBytes(ReadFileSelector::VideoFiles, 0x00));
+    if (ret != ExchangeResult::Ok)
         return ret;
     return parseVideoListData(answer, videos);
 }
@@ -291,7 +294,7 @@ void PlayListManager::getUsingPlayList(QString &name, QList<PlayListItem> &items
 int PlayListManager::getPlayListIndex(signed char &index)
 {
     index = mUsingPlayListIndex;
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const QString &fileName)
@@ -307,10 +310,10 @@ int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const
 int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &fileName)
 {
     if (fileName.isEmpty())
-        return 2;
+        return PlayListResult::Refused;
     if (!PlayListFileName::isAllowed(fileName)) {
         qDebug() << "playlist file name refused";
-        return 1;
+        return PlayListResult::Failed;
     }
 
     // Written beside the target and renamed over it, so a failed write never
@@ -318,7 +321,7 @@ int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "playlist open failed!!!!!";
-        return 1;
+        return PlayListResult::Failed;
     }
     QByteArray bytes = data;
     const int zero = bytes.indexOf('\0');
@@ -328,9 +331,9 @@ int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &
     if (file.write(text) != text.size() || !file.commit()) {
         qDebug() << "playList file write failed!!!!";
         file.cancelWriting();
-        return 1;
+        return PlayListResult::Failed;
     }
-    return 0;
+    return PlayListResult::Ok;
 }
 
 int PlayListManager::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
@@ -343,13 +346,13 @@ int PlayListManager::updatePlayList(const QByteArray &nameData, const QByteArray
 {
     mPlayListItems.clear();
     parsePlayListName(nameData, mUsingPlayListName);
-    if (parsePlayListData(playListData, mPlayListItems) != 0)
-        return 1;
+    if (parsePlayListData(playListData, mPlayListItems) != PlayListResult::Ok)
+        return PlayListResult::Failed;
 
     // The device names its playlists by path; the copy goes beside us under
     // the last part, if that is an allowed name at all.
     writePlayListToFile(mPlayListItems, mUsingPlayListName.section(QLatin1Char('/'), -1));
 
     parseDeviceStateData(deviceStateData);
-    return 0;
+    return PlayListResult::Ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playerstate.h"
 #include "playlistitem.h"
 #include "videoitem.h"
 
@@ -61,6 +62,6 @@ private:
     signed char mUsingPlayListIndex = -1;
     QString mUsingPlayListName;
     QList<PlayListItem> mPlayListItems;
-    int mPlayerState = 3;
+    int mPlayerState = PlayerState::Playing;
     bool mDeviceSwitchOn = true;
 };

@@ -3,10 +3,10 @@
 #
 #   scripts/bench-upload.sh [size-MiB ...]      (default: 64 512)
 #
-# BUILD_DIR chooses the build directory (default: build).
+# ORVANE_BUILD_DIR chooses the build directory (default: build).
 set -eu
 cd "$(dirname "$0")/.."
-build="${BUILD_DIR:-build}"
+build="${ORVANE_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target orvane-bench-upload -j"$(nproc)"
 exec tests/netns-run.sh "$build/bin/orvane-bench-upload" "$@"

@@ -1,12 +1,14 @@
 #!/bin/sh
-# Configures and builds into build/: everything, or only the targets named.
+# Configures and builds into build/ (or ORVANE_BUILD_DIR): everything, or
+# only the targets named.
 #
 #   scripts/build.sh [target ...]
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="${ORVANE_BUILD_DIR:-build}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ $# -gt 0 ]; then
-    cmake --build build -j"$(nproc)" --target "$@"
+    cmake --build "$build" -j"$(nproc)" --target "$@"
 else
-    cmake --build build -j"$(nproc)"
+    cmake --build "$build" -j"$(nproc)"
 fi

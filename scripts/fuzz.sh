@@ -7,19 +7,15 @@
 #   scripts/fuzz.sh [SECONDS] [ctest args...]
 set -eu
 cd "$(dirname "$0")/.."
-# The sanitizer runtimes of this toolchain cannot place their shadow memory
-# under the wider address randomisation of some newer kernels; run without it
-# there when allowed.
-launch=""
-if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
-    setarch "$(uname -m)" -R true 2>/dev/null; then
-    launch="setarch $(uname -m) -R"
-fi
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+launch=$(sanitizer_launcher)
 seconds="${1:-25}"
 [ $# -gt 0 ] && shift
 scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build="build-fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANE_FUZZ=ON -DORVANE_FUZZ_SECONDS="$seconds"
-cmake --build build-fuzz -j"$(nproc)"
-cd build-fuzz
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
 $launch ctest --output-on-failure -j"$(nproc)" "$@"

@@ -7,6 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+build="${ORVANE_BUILD_DIR:-build}"
 scripts/build.sh orvane orvane_docs
-cmake --install build --prefix build/stage >/dev/null
-exec build/stage/bin/orvane "$@"
+cmake --install "$build" --prefix "$build/stage" >/dev/null
+exec "$build/stage/bin/orvane" "$@"

@@ -8,7 +8,9 @@
 #                                          (build/bin/orvane-devicesim --help)
 set -eu
 cd "$(dirname "$0")/.."
-BUILD_DIR="${ORVANE_BUILD_DIR:-build}"
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+build="${ORVANE_BUILD_DIR:-build}"
 
 if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
     scripts/install-deps.sh
@@ -59,9 +61,9 @@ log="$(mktemp "${TMPDIR:-/tmp}/orvane-sim-log.XXXXXX")"
 # Orvane keeps remembered passwords and playlist copies in its working
 # directory; for a session with the simulated device that is a scratch one.
 workdir="$(mktemp -d "${TMPDIR:-/tmp}/orvane-sim-work.XXXXXX")"
-bin="$(cd "$BUILD_DIR/bin" && pwd)"
+bin="$(cd "$build/bin" && pwd)"
 # shellcheck disable=SC2086
-"$BUILD_DIR/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
+"$build/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
 sim=$!
 tailer=""
 # shellcheck disable=SC2317 # called by the trap
@@ -75,16 +77,7 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-tries=0
-until grep -qx ready "$log"; do
-    if ! kill -0 "$sim" 2>/dev/null || [ "$tries" -ge 100 ]; then
-        echo "The simulated device did not start:" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-    tries=$((tries + 1))
-    sleep 0.1
-done
+wait_for_device "$log" "$sim"
 
 case "$address" in
     192.168.2.1) models="27R, 44K, 44R, 63K, 63M or 63V" ;;

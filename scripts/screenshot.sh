@@ -4,11 +4,14 @@
 # sockets and connects to the simulated device), runs the window under a
 # virtual X server and writes docs/screenshot-*.png.
 #
-#   scripts/screenshot.sh [build folder]
+#   scripts/screenshot.sh [build folder]   (default: ORVANE_BUILD_DIR, else
+#                                           build-screenshot)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-screenshot"}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+build=${1:-${ORVANE_BUILD_DIR:-"$root/build-screenshot"}}
 
 if [ "${ORVANE_SHOT_INSIDE:-}" != "1" ]; then
     cmake -S "$root" -B "$build" >/dev/null
@@ -34,16 +37,7 @@ stop() {
 }
 trap stop EXIT
 
-tries=0
-until grep -qx ready "$work/device.log"; do
-    if ! kill -0 "$sim" 2>/dev/null || [ "$tries" -ge 100 ]; then
-        echo "The simulated device did not start:" >&2
-        cat "$work/device.log" >&2
-        exit 1
-    fi
-    tries=$((tries + 1))
-    sleep 0.1
-done
+wait_for_device "$work/device.log" "$sim"
 
 cd "$work"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/shellshot" "$root/docs" "$password"

@@ -9,8 +9,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+build="${ORVANE_BUILD_DIR:-build}"
 scripts/build.sh
-(cd build && ctest --output-on-failure -j"$(nproc)" "$@")
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
 [ "${ORVANE_QUICK:-0}" = "1" ] && exit 0
 scripts/test-sanitize.sh
 scripts/fuzz.sh

@@ -1,5 +1,7 @@
 #include "configuration.h"
 
+#include "hotspotmode.h"
+#include "linkresult.h"
 #include "socketmanager.h"
 
 #include <QDateTime>
@@ -54,7 +56,7 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
     const QByteArray &d = deviceStateData;
     if (d.size() < kMinRecordSize) {
         qDebug() << "Wrong parameter, device state data size invalid";
-        return 2;
+        return ExchangeResult::Refused;
     }
 
     mConfigInfo.lightValue = qint8(d.at(5));
@@ -104,7 +106,7 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
                 mConfigInfo.mobileDataSwitch = d.at(60) != 0;
         }
     }
-    return 0;
+    return ExchangeResult::Ok;
 }
 
 int Configuration::adjustLightValue(char level)
@@ -112,7 +114,7 @@ int Configuration::adjustLightValue(char level)
     qDebug() << "Configuration::adjustLightValue";
     if (quint8(level) > 15) {
         qDebug() << "Wrong parameter: light value out of range";
-        return 2;
+        return ExchangeResult::Refused;
     }
     const int ret = send(AdjustLight, switchPayload(quint8(level)));
     mConfigInfo.lightValue = qint8(level);
@@ -160,7 +162,7 @@ int Configuration::adjustAngleValue(int angle)
 {
     if (unsigned(angle) > 359) {
         qDebug() << "Wrong parameter: angle value out of range";
-        return 2;
+        return ExchangeResult::Refused;
     }
     QByteArray payload;
     payload.append(char(angle >> 8));
@@ -177,7 +179,7 @@ int Configuration::setDeviceOnSTAMode(QString ssid, QString password)
     // Each length travels in one byte.
     if (ssidBytes.size() > 255 || passwordBytes.size() > 255) {
         qDebug() << "setDeviceOnSTAMode: parameter's size too large";
-        return 2;
+        return ExchangeResult::Refused;
     }
     QByteArray payload;
     payload.append(char(ssidBytes.size()));
@@ -199,9 +201,9 @@ int Configuration::setServer(const ServerType &server)
 
 int Configuration::setHotspot(int mode)
 {
-    if (unsigned(mode) > 2) {
+    if (unsigned(mode) > unsigned(HotspotMode::BeforeStation)) {
         qDebug() << "Wrong parameter: setHotspot out of range";
-        return 2;
+        return ExchangeResult::Refused;
     }
     const int ret = send(SetHotspot, switchPayload(mode));
     mConfigInfo.hotspotState = quint8(mode);

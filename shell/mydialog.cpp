@@ -30,7 +30,7 @@ void MyDialog::setAsInfoMode(const QString &text)
     ui->lineEdit->hide();
     ui->btn_cancel->hide();
     ui->btn_ok->show();
-    mMode = 0;
+    mMode = InfoMode;
 }
 
 void MyDialog::setAsConfirmMode(const QString &text)
@@ -40,7 +40,7 @@ void MyDialog::setAsConfirmMode(const QString &text)
     ui->lineEdit->hide();
     ui->btn_cancel->show();
     ui->btn_ok->show();
-    mMode = 1;
+    mMode = ConfirmMode;
 }
 
 void MyDialog::setAsInputMode(const QString &text)
@@ -50,7 +50,7 @@ void MyDialog::setAsInputMode(const QString &text)
     ui->lineEdit->show();
     ui->btn_cancel->show();
     ui->btn_ok->show();
-    mMode = 2;
+    mMode = InputMode;
 }
 
 void MyDialog::setLabelMinHorizontaSie(int width, int height)
@@ -61,16 +61,14 @@ void MyDialog::setLabelMinHorizontaSie(int width, int height)
 void MyDialog::resetStyleSheet()
 {
     switch (mMode) {
-    case 0:
+    case InfoMode:
         setAsInfoMode(QString());
         break;
-    case 1:
+    case ConfirmMode:
         setAsConfirmMode(QString());
         break;
-    case 2:
+    case InputMode:
         setAsInputMode(QString());
-        break;
-    default:
         break;
     }
 }

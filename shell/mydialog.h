@@ -33,8 +33,15 @@ private slots:
     void on_btn_ok_clicked();
 
 private:
+    enum Mode : int
+    {
+        InfoMode = 0,
+        ConfirmMode = 1,
+        InputMode = 2,
+    };
+
     Ui::MyDialog *ui = nullptr;
-    int mMode = 0; // 0 info, 1 confirm, 2 input
+    Mode mMode = InfoMode;
     QPoint mWindowPos;
     QPoint mMousePos;
     QPoint mDragOffset;

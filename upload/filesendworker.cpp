@@ -1,7 +1,9 @@
 #include "filesendworker.h"
 
+#include "linkresult.h"
 #include "socketmanager.h"
 #include "transcodelocation.h"
+#include "uploadresult.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -198,7 +200,7 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
         // What a failed run wrote is no video the device can play.
         if (outputCleared)
             QFile::remove(outputPath);
-        emit fileSendProgress(workingPath, 100, 1);
+        emit fileSendProgress(workingPath, 100, UploadResult::Failed);
     }
     if (ok)
         *ok = transcoded;
@@ -222,20 +224,21 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
         QString toSend = path;
         bool transcoded = true;
         if (isVideoFile(path) || isImageFile(path)) {
-            emit fileSendProgress(path, 10, 0);
+            emit fileSendProgress(path, 10, UploadResult::Ok);
             toSend = transcodeToValidFile(path, info.resolustion(), &transcoded);
             if (interruptionRequested()) {
-                emit fileSendProgress(path, 100, 8);
+                emit fileSendProgress(path, 100, UploadResult::NotSent);
                 break;
             }
         }
 
         // A directory would announce a size and then send no content. The
         // transfer counts a file sent only when all of it went out.
-        int result = 8;
+        int result = UploadResult::NotSent;
         if (transcoded && QFileInfo(toSend).isFile()) {
             QFile file(toSend);
-            result = link->sendFileToHost(file) == 0 ? 0 : 8;
+            result = link->sendFileToHost(file) == TransferResult::Sent ? UploadResult::Ok
+                                                                        : UploadResult::NotSent;
         }
         emit fileSendProgress(path, 100, result);
     }

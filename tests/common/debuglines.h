@@ -5,15 +5,28 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects every debug line, from any thread, while alive; other messages
-// still reach the test framework.
+// Collects log lines, from any thread, while alive.
+//   DebugOnly:  debug lines are kept; everything else still reaches the test
+//               framework.
+//   Everything: lines of every kind are kept; warnings and worse still
+//               reach the test framework too.
+//   Silent:     lines of every kind are kept and nothing is passed on (for
+//               loops whose thousands of lines would only bury a failure).
 class DebugLines
 {
 public:
-    DebugLines()
+    enum class Keep
+    {
+        DebugOnly,
+        Everything,
+        Silent
+    };
+
+    explicit DebugLines(Keep keep = Keep::DebugOnly)
     {
         QMutexLocker lock(&mutex());
         lines().clear();
+        mode() = keep;
         previous() = qInstallMessageHandler(&DebugLines::capture);
     }
     ~DebugLines() { qInstallMessageHandler(previous()); }
@@ -26,6 +39,11 @@ public:
         return lines();
     }
     int count(const QString &line) const { return taken().count(line); }
+    void clear()
+    {
+        QMutexLocker lock(&mutex());
+        lines().clear();
+    }
 
 private:
     static QMutex &mutex()
@@ -38,6 +56,11 @@ private:
         static QStringList l;
         return l;
     }
+    static Keep &mode()
+    {
+        static Keep k = Keep::DebugOnly;
+        return k;
+    }
     static QtMessageHandler &previous()
     {
         static QtMessageHandler h = nullptr;
@@ -45,12 +68,26 @@ private:
     }
     static void capture(QtMsgType type, const QMessageLogContext &context, const QString &msg)
     {
-        if (type == QtDebugMsg) {
+        bool passOn = false;
+        {
             QMutexLocker lock(&mutex());
-            lines().append(msg);
-            return;
+            switch (mode()) {
+            case Keep::DebugOnly:
+                if (type == QtDebugMsg)
+                    lines().append(msg);
+                else
+                    passOn = true;
+                break;
+            case Keep::Everything:
+                lines().append(msg);
+                passOn = type != QtDebugMsg && type != QtInfoMsg;
+                break;
+            case Keep::Silent:
+                lines().append(msg);
+                break;
+            }
         }
-        if (previous())
+        if (passOn && previous())
             previous()(type, context, msg);
     }
 };

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 class FakeDeviceServer : public QObject
 {
 public:
@@ -27,10 +30,22 @@ public:
         if (mServer)
             mServer->close();
     }
+    // Returns once the peer's kernel has acknowledged the bytes, so that they
+    // sit in its receive buffer when the caller goes on.
     void push(const QByteArray &bytes)
     {
-        if (!mSockets.isEmpty() && mSockets.last())
-            mSockets.last()->write(bytes);
+        if (mSockets.isEmpty() || !mSockets.last())
+            return;
+        QTcpSocket *socket = mSockets.last();
+        socket->write(bytes);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(2000)) {
+        }
+        const int fd = int(socket->socketDescriptor());
+        QDeadlineTimer deadline(2000);
+        int unacknowledged = 0;
+        while (::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+               !deadline.hasExpired())
+            QThread::msleep(1);
     }
     void closeAll()
     {

@@ -78,7 +78,8 @@ public:
     bool waitForConnections(int count, int timeoutMs) const;
     bool waitForClosed(int count, int timeoutMs) const;
 
-    // Sends bytes to the newest connection now (e.g. stale data).
+    // Sends bytes to the newest connection now (e.g. stale data); returns once
+    // the peer has acknowledged them.
     void push(const QByteArray &bytes);
     void closeConnections();
 

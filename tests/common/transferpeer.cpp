@@ -13,9 +13,9 @@ quint64 be64(const QByteArray &bytes, int at)
 }
 } // namespace
 
-FakeDevice::Handler acking(char ack)
+FakeDevice::Handler answering(std::function<QByteArray(const QByteArray &name)> answer)
 {
-    return [ack](FakeDevice::Session &s) {
+    return [answer](FakeDevice::Session &s) {
         QList<Chunk> out;
         while (s.pending.size() >= kHeaderSize) {
             const quint64 total = be64(s.pending, 1);
@@ -24,11 +24,34 @@ FakeDevice::Handler acking(char ack)
                 break;
             const QByteArray name = s.pending.mid(kHeaderSize, int(nameLen));
             s.pending.remove(0, int(1 + total));
-            if (!name.endsWith(".txt"))
-                out.append({0, QByteArray(1, ack), false});
+            const QByteArray reply = answer(name);
+            if (!reply.isEmpty())
+                out.append({0, reply, false});
         }
         return out;
     };
+}
+
+FakeDevice::Handler answeringAll(const QByteArray &ack)
+{
+    return answering([ack](const QByteArray &) { return ack; });
+}
+
+FakeDevice::Handler acking(char ack)
+{
+    return answering([ack](const QByteArray &name) {
+        return name.endsWith(".txt") ? QByteArray() : QByteArray(1, ack);
+    });
+}
+
+QByteArray stream(const QByteArray &name, const QByteArray &content)
+{
+    QByteArray out(kHeaderSize, '\0');
+    out[0] = '\x01';
+    qToBigEndian<quint64>(quint64(16 + name.size() + content.size()),
+                          reinterpret_cast<uchar *>(out.data() + 1));
+    qToBigEndian<quint64>(quint64(name.size()), reinterpret_cast<uchar *>(out.data() + 9));
+    return out + name + content;
 }
 
 QList<Transfer> parse(const QByteArray &stream, bool *wellFormed)

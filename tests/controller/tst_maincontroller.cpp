@@ -1,4 +1,5 @@
 #include "configuration.h"
+#include "devicebytes.h"
 #include "fakedevice.h"
 #include "instructionnum.h"
 #include "maincontroller.h"
@@ -17,9 +18,7 @@ namespace {
 
 QByteArray head(quint8 code)
 {
-    QByteArray a("\x35\xA4", 2);
-    a.append(char(code));
-    return a;
+    return DeviceBytes::answerHead(code);
 }
 
 quint8 codeOf(const QByteArray &frame)
@@ -35,22 +34,18 @@ QByteArray payloadOf(const QByteArray &frame)
 // A 61-byte state record with recognisable values.
 QByteArray stateRecord(quint8 light)
 {
-    QByteArray r(61, '\0');
-    r[0] = '\x35';
-    r[1] = '\xA4';
-    r[2] = '\x0A';
-    r[3] = 1;
-    r[5] = char(light);
-    r[18] = 8;
-    r[19] = 8;
-    r.replace(20, 16, "08:00:0020:00:00");
-    r[36] = 0x01;
-    r[37] = 0x2C;
-    r[44] = 2;
-    r[45] = 7;
-    r[50] = 0;
-    r[54] = 3;
-    return r;
+    return DeviceBytes::StateRecord()
+        .set(3, 1)
+        .set(5, light)
+        .set(18, 8)
+        .set(19, 8)
+        .put(20, "08:00:0020:00:00")
+        .setBigEndian(36, 2, 300)
+        .set(44, 2)
+        .set(45, 7)
+        .set(50, 0)
+        .set(54, 3)
+        .bytes();
 }
 
 // Answers like a device with one playlist "one.txt" holding a.mp4 and b.mp4.

@@ -3,12 +3,12 @@
 #include "maincontroller.h"
 #include "netnsguard.h"
 #include "transferpeer.h"
+#include "workingdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Playlist files the controller writes under names that come from the
@@ -21,7 +21,6 @@ class TestMainControllerNames : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void saveUnderRefusedName_data();
@@ -39,8 +38,7 @@ private:
     FakeDevice mFilePort{QStringLiteral("192.168.2.1"), 8002};
     mutable QMutex mMutex; // the device answers on its own thread
     QByteArray mUsingName = "one.txt";
-    QTemporaryDir mWork;
-    QString mOldDir;
+    WorkingDir mWork;
     MainController *mController = nullptr;
 };
 
@@ -85,8 +83,6 @@ QList<TransferPeer::Transfer> TestMainControllerNames::uploads() const
 void TestMainControllerNames::initTestCase()
 {
     QVERIFY(mWork.isValid());
-    mOldDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(mWork.path()));
 
     mDevice.setControlResponder([this](const QByteArray &frame) { return answer(frame); });
     QVERIFY(mDevice.listen());
@@ -98,11 +94,6 @@ void TestMainControllerNames::initTestCase()
     mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
     QVERIFY(end.wait(10000));
     QCOMPARE(end.at(0).at(0).toInt(), 0);
-}
-
-void TestMainControllerNames::cleanupTestCase()
-{
-    QDir::setCurrent(mOldDir);
 }
 
 void TestMainControllerNames::init()

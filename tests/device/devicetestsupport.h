@@ -1,6 +1,8 @@
 #pragma once
 
+#include "devicebytes.h"
 #include "fakedevice.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,22 +19,10 @@ FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device,
                                  int silentFrom = -1,
                                  FakeDevice::FrameResponder responder = nullptr);
 
-// An SSDP answer as a device sends it.
-QString ssdpAnswer(const QString &name, const QString &address);
+using DeviceBytes::ssdpAnswer;
 
-bool writeFile(const QString &path, const QByteArray &content);
-QByteArray readFile(const QString &path);
-int fileMode(const QString &path); // permission bits, -1 when missing
-
-// Collects every debug line while alive.
-class DebugCapture
-{
-public:
-    DebugCapture();
-    ~DebugCapture();
-    DebugCapture(const DebugCapture &) = delete;
-    DebugCapture &operator=(const DebugCapture &) = delete;
-    QStringList lines() const;
-};
+using TestFiles::fileMode;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 } // namespace DeviceTestSupport

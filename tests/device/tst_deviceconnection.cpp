@@ -1,12 +1,13 @@
+#include "debuglines.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
 #include "socketmanager.h"
+#include "workingdir.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -43,23 +44,19 @@ private:
     void announce(const QString &name, const QString &address);
     QList<int> results(const QSignalSpy &spy) const;
 
-    std::unique_ptr<QTemporaryDir> mDir;
-    QString mOldDir;
+    std::unique_ptr<WorkingDir> mDir;
     std::unique_ptr<DeviceConnection> mConnection;
 };
 
 void TestDeviceConnection::init()
 {
-    mOldDir = QDir::currentPath();
-    mDir = std::make_unique<QTemporaryDir>();
+    mDir = std::make_unique<WorkingDir>();
     QVERIFY(mDir->isValid());
-    QVERIFY(QDir::setCurrent(mDir->path()));
 }
 
 void TestDeviceConnection::cleanup()
 {
     mConnection.reset();
-    QDir::setCurrent(mOldDir);
     mDir.reset();
 }
 
@@ -391,7 +388,7 @@ void TestDeviceConnection::debugLines()
 
     QStringList logged;
     {
-        DebugCapture capture;
+        DebugLines capture(DebugLines::Keep::Everything);
         if (way == 0) {
             QCOMPARE(mConnection->connectToDeviceInNormalMode("120K"), 0);
         } else if (way == 1) {
@@ -402,7 +399,7 @@ void TestDeviceConnection::debugLines()
             QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-        logged = capture.lines();
+        logged = capture.taken();
     }
     QCOMPARE(results(spy), QList<int>{way == 1 ? 7 : 0});
     QCOMPARE(logged, lines);

@@ -2,10 +2,10 @@
 #include "devicetestsupport.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "workingdir.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -31,25 +31,21 @@ private:
     // Connects in normal mode to a device that answers with `responder`.
     bool connectTo(FakeDevice::FrameResponder responder);
 
-    std::unique_ptr<QTemporaryDir> mDir;
-    QString mOldDir;
+    std::unique_ptr<WorkingDir> mDir;
     std::unique_ptr<FakeDevice> mDevice;
     std::unique_ptr<DeviceConnection> mConnection;
 };
 
 void TestDeviceData::init()
 {
-    mOldDir = QDir::currentPath();
-    mDir = std::make_unique<QTemporaryDir>();
+    mDir = std::make_unique<WorkingDir>();
     QVERIFY(mDir->isValid());
-    QVERIFY(QDir::setCurrent(mDir->path()));
 }
 
 void TestDeviceData::cleanup()
 {
     mConnection.reset();
     mDevice.reset();
-    QDir::setCurrent(mOldDir);
     mDir.reset();
 }
 

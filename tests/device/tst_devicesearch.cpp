@@ -4,10 +4,10 @@
 #include "netnsguard.h"
 #include "socketmanager.h"
 #include "ssdpresponder.h"
+#include "workingdir.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -31,21 +31,17 @@ private slots:
     void findIndexByAddress();
 
 private:
-    std::unique_ptr<QTemporaryDir> mDir;
-    QString mOldDir;
+    std::unique_ptr<WorkingDir> mDir;
 };
 
 void TestDeviceSearch::init()
 {
-    mOldDir = QDir::currentPath();
-    mDir = std::make_unique<QTemporaryDir>();
+    mDir = std::make_unique<WorkingDir>();
     QVERIFY(mDir->isValid());
-    QVERIFY(QDir::setCurrent(mDir->path()));
 }
 
 void TestDeviceSearch::cleanup()
 {
-    QDir::setCurrent(mOldDir);
     mDir.reset();
 }
 

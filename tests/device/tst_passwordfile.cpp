@@ -1,18 +1,18 @@
+#include "debuglines.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
 #include "fakedevice.h"
+#include "filesizelimit.h"
 #include "netnsguard.h"
 #include "socketmanager.h"
+#include "workingdir.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace DeviceTestSupport;
@@ -44,17 +44,14 @@ private:
     QString rememberedFor(DeviceConnection &connection, const QString &name,
                           const QString &address = QStringLiteral("192.168.0.1"));
 
-    std::unique_ptr<QTemporaryDir> mDir;
-    QString mOldDir;
+    std::unique_ptr<WorkingDir> mDir;
     mode_t mOldMask = 022;
 };
 
 void TestPasswordFile::init()
 {
-    mOldDir = QDir::currentPath();
-    mDir = std::make_unique<QTemporaryDir>();
+    mDir = std::make_unique<WorkingDir>();
     QVERIFY(mDir->isValid());
-    QVERIFY(QDir::setCurrent(mDir->path()));
     mOldMask = ::umask(022);
     ::umask(mOldMask);
 }
@@ -62,7 +59,6 @@ void TestPasswordFile::init()
 void TestPasswordFile::cleanup()
 {
     ::umask(mOldMask);
-    QDir::setCurrent(mOldDir);
     mDir.reset();
 }
 
@@ -229,17 +225,14 @@ void TestPasswordFile::failedRewriteKeepsOldFile()
     }
     DeviceConnection connection;
 
-    rlimit oldLimit{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &oldLimit) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (!targetIsDirectory) {
-        rlimit tiny = oldLimit;
-        tiny.rlim_cur = 4;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+    {
+        std::unique_ptr<FileSizeLimit> tiny;
+        if (!targetIsDirectory) {
+            tiny = std::make_unique<FileSizeLimit>(4);
+            QVERIFY(tiny->ok());
+        }
+        connection.savePasswordToFile("mid", "mmmmmmmm", "192.168.0.1");
     }
-    connection.savePasswordToFile("mid", "mmmmmmmm", "192.168.0.1");
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -274,7 +267,7 @@ void TestPasswordFile::noPasswordInDebugLog()
 
     QStringList lines;
     {
-        DebugCapture capture;
+        DebugLines capture(DebugLines::Keep::Everything);
         DeviceConnection connection;
         emit SocketManager::getInstance()->ssdpSearchResult(
             ssdpAnswer("ORV_120K_A", "192.168.0.1"));
@@ -285,7 +278,7 @@ void TestPasswordFile::noPasswordInDebugLog()
         QCOMPARE(spy.at(0).at(0).toInt(), 7);
         QCOMPARE(connection.sendPassword(typed), 0);
         connection.savePasswordToFile("ORV_63M_B", remembered);
-        lines = capture.lines();
+        lines = capture.taken();
     }
     QCOMPARE(device.passwords(), (QList<QByteArray>{remembered.toUtf8(), typed.toUtf8()}));
 

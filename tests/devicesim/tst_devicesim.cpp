@@ -1,5 +1,7 @@
+#include "devicebytes.h"
 #include "netnsguard.h"
 #include "simprocess.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,22 +24,17 @@ const QByteArray PlayListTwo = "c.mp4,300,5,\r\n";
 const qint64 Capacity = 16000000000LL;
 const qint64 FixtureUsed = 600 + PlayListOne.size() + PlayListTwo.size();
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+using DeviceBytes::hex;
 
 // One request as the client frames it.
 QByteArray frame(quint8 code, const QByteArray &payload)
 {
-    QByteArray out;
-    out.append(char(payload.size() + 3)).append(char(0x35)).append(char(0xA4)).append(char(code));
-    return out + payload;
+    return DeviceBytes::frame(char(code), payload);
 }
 
 QByteArray head(quint8 code)
 {
-    return frame(code, {}).mid(1);
+    return DeviceBytes::answerHead(code);
 }
 
 QByteArray fileAnswer(const QByteArray &text)
@@ -76,17 +73,8 @@ qint64 bigEndian(const QByteArray &bytes, int offset, int width)
     return value;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // A step is the code followed by the payload.
 using Steps = QList<QByteArray>;
@@ -152,6 +140,9 @@ private slots:
 private:
     bool startSim(const QStringList &extra = {});
     bool connectControl(QTcpSocket &socket);
+    // While the device restarts its control port refuses connections; then
+    // `again` connects anew.
+    void reconnectAfterRestart(QTcpSocket &again);
     QByteArray exchange(QTcpSocket &socket, quint8 code, const QByteArray &payload);
     QByteArray collect(QTcpSocket &socket, int firstMs = 3000);
     QByteArray stateRecord(QTcpSocket &socket);
@@ -193,6 +184,22 @@ bool TestDeviceSim::startSim(const QStringList &extra)
     if (!extra.contains(QStringLiteral("--mode")))
         args << QStringLiteral("--mode") << QStringLiteral("normal");
     return mSim->start(args + extra);
+}
+
+void TestDeviceSim::reconnectAfterRestart(QTcpSocket &again)
+{
+    QTcpSocket refused;
+    refused.connectToHost(DeviceAddress, ControlPort);
+    QVERIFY(!refused.waitForConnected(1000));
+    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            again.abort();
+            again.connectToHost(DeviceAddress, ControlPort);
+            return again.waitForConnected(500);
+        }(),
+        10000);
 }
 
 bool TestDeviceSim::connectControl(QTcpSocket &socket)
@@ -749,19 +756,10 @@ void TestDeviceSim::firmwareRestart()
     QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(transfer.state(), QAbstractSocket::UnconnectedState);
 
-    QTcpSocket refused;
-    refused.connectToHost(DeviceAddress, ControlPort);
-    QVERIFY(!refused.waitForConnected(1000));
-    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
-
     QTcpSocket again;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            again.abort();
-            again.connectToHost(DeviceAddress, ControlPort);
-            return again.waitForConnected(500);
-        }(),
-        10000);
+    reconnectAfterRestart(again);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray record = stateRecord(again);
     QCOMPARE(record.mid(44, 2).toHex(), QByteArray("0308"));
     // An update is consumed, not kept among the videos.
@@ -964,19 +962,10 @@ void TestDeviceSim::restartFault()
     QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(control.readAll(), QByteArray());
 
-    QTcpSocket refused;
-    refused.connectToHost(DeviceAddress, ControlPort);
-    QVERIFY(!refused.waitForConnected(1000));
-    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
-
     QTcpSocket again;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            again.abort();
-            again.connectToHost(DeviceAddress, ControlPort);
-            return again.waitForConnected(500);
-        }(),
-        10000);
+    reconnectAfterRestart(again);
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 5; ++i)
         QCOMPARE(stateRecord(again).size(), 61);
     QVERIFY(mSim->output().contains(QStringLiteral("fault restart")));

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "page_configuration.h"
 
+#include "debuglines.h"
 #include "devicetestsupport.h"
 #include "dialogscript.h"
 #include "netnsguard.h"
@@ -95,7 +96,7 @@ private slots:
 
     void changeEverythingThenReadBack()
     {
-        DeviceTestSupport::DebugCapture log;
+        DebugLines log(DebugLines::Keep::Everything);
         auto window = std::make_unique<MainWindow>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -187,8 +188,8 @@ private slots:
         QVERIFY(simLogged("SetHotspotKey length=8"));
 
         // No secret in the program's log or the device's.
-        QVERIFY(!log.lines().isEmpty());
-        for (const QString &line : log.lines()) {
+        QVERIFY(!log.taken().isEmpty());
+        for (const QString &line : log.taken()) {
             QVERIFY2(!line.contains(kWifiPassword), qPrintable(line));
             QVERIFY2(!line.contains(kHotspotKey), qPrintable(line));
             QVERIFY2(!line.contains(kDevicePassword), qPrintable(line));

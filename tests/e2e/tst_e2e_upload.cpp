@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QVersionNumber>
 #include <QtTest>
 
 // Uploads to the simulated device: a really transcoded video, a firmware
@@ -66,16 +67,17 @@ private slots:
 
         // Down while it restarts, then back with a newer core.
         QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 3);
-        int ret = -1;
-        for (int attempt = 0; attempt < 5 && ret != 0; ++attempt) {
-            ret = E2e::connectInNormalMode(c, QStringLiteral("63K"));
-            if (ret != 0)
-                QTest::qWait(1000);
-        }
-        QCOMPARE(ret, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0, 15000);
         const QString versionAfter = c->getDeviceStateInfo(true)->coreVersion;
-        QVERIFY2(versionAfter > versionBefore,
-                 qPrintable(versionBefore + QStringLiteral(" -> ") + versionAfter));
+        // "C3.10" follows "C3.9": compared as numbers, not as text.
+        const QString why = versionBefore + QStringLiteral(" -> ") + versionAfter;
+        QVERIFY2(versionBefore.startsWith(QLatin1Char('C')) &&
+                     versionAfter.startsWith(QLatin1Char('C')),
+                 qPrintable(why));
+        const QVersionNumber before = QVersionNumber::fromString(versionBefore.mid(1));
+        const QVersionNumber after = QVersionNumber::fromString(versionAfter.mid(1));
+        QVERIFY2(!before.isNull() && !after.isNull(), qPrintable(why));
+        QVERIFY2(after > before, qPrintable(why));
     }
 
     void refusedFileEndsWithEight()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "debuglines.h"
+#include "devicebytes.h"
 #include "fakedevice.h"
+#include "linkconnect.h"
 #include "socketmanager.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QtTest>
@@ -18,31 +20,9 @@
 
 namespace LinkTest {
 
-inline QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
+using DeviceBytes::bytes;
 
-// The head every recognised answer starts with.
-inline QByteArray answerHead(int code)
-{
-    return bytes({0x35, 0xA4, code});
-}
-
-// Opens the control connection to a fake device and waits until it is up.
-inline bool connectControl(FakeDevice &device, const QString &address, int expectedConnections)
-{
-    SocketManager *link = SocketManager::getInstance();
-    QSignalSpy up(link, &SocketManager::connectHostEnd);
-    if (link->connectToHost(address, 8000) != 0)
-        return false;
-    if (up.isEmpty() && !up.wait(5000))
-        return false;
-    return up.count() == 1 && device.waitForConnections(expectedConnections, 5000);
-}
+using DeviceBytes::answerHead;
 
 // A listener whose accept queue is full: further connection attempts get no
 // answer at all and stay in the connecting state.
@@ -109,55 +89,6 @@ public:
 private:
     int mFd = -1;
     bool mOk = false;
-};
-
-// Collects every debug line, from any thread, while alive; other messages
-// still reach the test framework.
-class DebugLines
-{
-public:
-    DebugLines()
-    {
-        QMutexLocker lock(&mutex());
-        lines().clear();
-        previous() = qInstallMessageHandler(&DebugLines::capture);
-    }
-    ~DebugLines() { qInstallMessageHandler(previous()); }
-    DebugLines(const DebugLines &) = delete;
-    DebugLines &operator=(const DebugLines &) = delete;
-
-    QStringList taken() const
-    {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-
-private:
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
-    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-    {
-        if (type == QtDebugMsg) {
-            QMutexLocker lock(&mutex());
-            lines().append(msg);
-            return;
-        }
-        if (previous())
-            previous()(type, context, msg);
-    }
 };
 
 } // namespace LinkTest

@@ -132,9 +132,8 @@ void TestLinkFrame::staleBytesAreDiscarded()
     QFETCH(QByteArray, stale);
     mDevice->setControlResponder(FakeDevice::echoHead("fresh"));
 
+    // Returns once the client's kernel holds the bytes.
     mDevice->push(stale);
-    // Nothing announces that the bytes reached the client's receive buffer.
-    QTest::qWait(300);
 
     QByteArray answer;
     QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
@@ -247,7 +246,7 @@ void TestLinkFrame::debugLines()
 
     QStringList logged;
     {
-        LinkTest::DebugLines capture;
+        DebugLines capture;
         QByteArray answer;
         mLink->sendInstruction(InstructionNum(code), answer, payload);
         logged = capture.taken();

@@ -6,6 +6,7 @@
 #include "netnsguard.h"
 #include "processstats.h"
 #include "socketmanager.h"
+#include "transferpeer.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -27,14 +28,6 @@ using LinkTest::StuckListener;
 
 namespace {
 
-QByteArray bigEndian64(quint64 value)
-{
-    QByteArray out;
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.append(char((value >> shift) & 0xFF));
-    return out;
-}
-
 QByteArray pattern(int size)
 {
     QByteArray out(size, '\0');
@@ -43,31 +36,7 @@ QByteArray pattern(int size)
     return out;
 }
 
-// What one file looks like on the wire.
-QByteArray fileStream(const QByteArray &name, const QByteArray &content)
-{
-    return QByteArray(1, '\x01') + bigEndian64(16 + name.size() + content.size()) +
-           bigEndian64(name.size()) + name + content;
-}
-
-// Device side: consumes complete files and answers each with `ack`.
-FakeDevice::Handler fileAcker(const QByteArray &ack)
-{
-    return [ack](FakeDevice::Session &s) {
-        QList<Chunk> out;
-        while (s.pending.size() >= 17) {
-            quint64 total = 0;
-            for (int i = 1; i <= 8; ++i)
-                total = (total << 8) | quint8(s.pending.at(i));
-            if (quint64(s.pending.size()) < 1 + total)
-                break;
-            s.pending.remove(0, int(1 + total));
-            if (!ack.isEmpty())
-                out.append({0, ack, false});
-        }
-        return out;
-    };
-}
+using TransferPeer::stream;
 
 // A device that takes the content slowly (about 16 MB/s), keeps nothing but
 // a count and acknowledges once everything has arrived.
@@ -147,6 +116,9 @@ private slots:
 
 private:
     int onWorker(const std::function<int()> &job);
+    // Sends two files one after the other on one transfer connection to
+    // 192.168.2.1 from the worker thread; their results.
+    QPair<int, int> sendTwo(const QString &first, const QString &second);
     QString makeFile(const QString &name, const QByteArray &content);
     QString makeSparseFile(const QString &name, qint64 size);
 
@@ -178,6 +150,20 @@ int TestLinkTransfer::onWorker(const std::function<int()> &job)
     QMetaObject::invokeMethod(
         mWorkerContext, [&] { result = job(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+QPair<int, int> TestLinkTransfer::sendTwo(const QString &first, const QString &second)
+{
+    QPair<int, int> results(-1, -1);
+    onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
+        QFile a(first);
+        QFile b(second);
+        results.first = mLink->sendFileToHost(a);
+        results.second = mLink->sendFileToHost(b);
+        return 0;
+    });
+    return results;
 }
 
 QString TestLinkTransfer::makeFile(const QString &name, const QByteArray &content)
@@ -221,7 +207,7 @@ void TestLinkTransfer::clipHeaderOnTheWire()
 {
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    device.setHandler(fileAcker("\x01"));
+    device.setHandler(TransferPeer::answeringAll("\x01"));
     const QByteArray content = pattern(10000);
     const QString path = makeFile("clip.mp4", content);
 
@@ -277,7 +263,7 @@ void TestLinkTransfer::sendFile()
 
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    device.setHandler(fileAcker(ack));
+    device.setHandler(TransferPeer::answeringAll(ack));
     const QByteArray content = pattern(size);
     const QString path = makeFile(name, content);
     QVERIFY(!path.isEmpty());
@@ -292,7 +278,7 @@ void TestLinkTransfer::sendFile()
              }),
              result);
 
-    const QByteArray expected = fileStream(name.toUtf8(), content);
+    const QByteArray expected = stream(name.toUtf8(), content);
     QVERIFY(device.waitForBytes(expected.size(), 5000));
     QCOMPARE(device.received(0), expected);
     if (size == 0)
@@ -308,7 +294,7 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
 {
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    device.setHandler(fileAcker("\x01"));
+    device.setHandler(TransferPeer::answeringAll("\x01"));
     const QByteArray first = pattern(5000);
     const QByteArray second = pattern(123);
     const QString firstPath = makeFile("first.mp4", first);
@@ -323,7 +309,7 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
              0);
 
     QCOMPARE(device.connectionCount(), 1);
-    QCOMPARE(device.received(0), fileStream("first.mp4", first) + fileStream("second.jpg", second));
+    QCOMPARE(device.received(0), stream("first.mp4", first) + stream("second.jpg", second));
 }
 
 // Regression: a header for content that could not be read made the device
@@ -332,7 +318,7 @@ void TestLinkTransfer::unreadableFileIsNotAnnounced()
 {
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    device.setHandler(fileAcker("\x01"));
+    device.setHandler(TransferPeer::answeringAll("\x01"));
     QTemporaryDir dir;
     const QString unreadable = dir.filePath(QStringLiteral("folder.mp4"));
     QVERIFY(QDir().mkpath(unreadable));
@@ -340,22 +326,13 @@ void TestLinkTransfer::unreadableFileIsNotAnnounced()
     const QString readable = makeFile("after.mp4", content);
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    int first = -1;
-    int second = -1;
-    onWorker([&] {
-        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-        QFile a(unreadable);
-        QFile b(readable);
-        first = mLink->sendFileToHost(a);
-        second = mLink->sendFileToHost(b);
-        return 0;
-    });
+    const QPair<int, int> results = sendTwo(unreadable, readable);
 
-    QCOMPARE(first, 6);
-    QCOMPARE(second, 0);
+    QCOMPARE(results.first, 6);
+    QCOMPARE(results.second, 0);
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, 1}));
-    QCOMPARE(device.received(0), fileStream("after.mp4", content));
+    QCOMPARE(device.received(0), stream("after.mp4", content));
 }
 
 void TestLinkTransfer::debugLines_data()
@@ -409,13 +386,13 @@ void TestLinkTransfer::debugLines()
 
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    device.setHandler(fileAcker(ack));
+    device.setHandler(TransferPeer::answeringAll(ack));
     const QString path = makeFile(name, pattern(size));
     QVERIFY(!path.isEmpty());
 
     QStringList logged;
     {
-        LinkTest::DebugLines capture;
+        DebugLines capture;
         onWorker([&] {
             mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
             QFile file(path);
@@ -570,7 +547,7 @@ void TestLinkTransfer::cutFileEndsItsConnection()
 
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
-    const FakeDevice::Handler acker = fileAcker("\x01");
+    const FakeDevice::Handler acker = TransferPeer::answeringAll("\x01");
     device.setHandler([acker, cutPath](FakeDevice::Session &s) {
         if (s.index == 0 && !s.authed && s.pending.size() > 64 * 1024) {
             s.authed = true;
@@ -580,25 +557,16 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     });
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    int cut = -1;
-    int following = -1;
-    onWorker([&] {
-        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-        QFile a(cutPath);
-        QFile b(nextPath);
-        cut = mLink->sendFileToHost(a);
-        following = mLink->sendFileToHost(b);
-        return 0;
-    });
+    const QPair<int, int> results = sendTwo(cutPath, nextPath);
 
-    QCOMPARE(cut, 6);
-    QCOMPARE(following, 0);
+    QCOMPARE(results.first, 6);
+    QCOMPARE(results.second, 0);
     QVERIFY(!progress.isEmpty());
     QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, 1}));
     QCOMPARE(device.connectionCount(), 2);
     QVERIFY(device.waitForClosed(1, 5000));
     QVERIFY(!device.received(0).contains("next.mp4"));
-    QCOMPARE(device.received(1), fileStream("next.mp4", next));
+    QCOMPARE(device.received(1), stream("next.mp4", next));
 }
 
 // The device hangs up after the header: the rest of a large file must not

@@ -1,5 +1,7 @@
 #include "playlistdevice.h"
 
+#include "devicebytes.h"
+
 #include <QtEndian>
 
 namespace {
@@ -110,12 +112,12 @@ FakeDevice::FrameResponder PlaylistDevice::responder()
             s.playingIndex = quint8(selector) * 256 + quint8(argument);
             break;
         case 0x0A: {
-            QByteArray record(58, '\0');
-            record[0] = s.switchOn ? 1 : 0;
-            qToBigEndian<qint16>(qint16(s.playingIndex), record.data() + 3);
-            record[47] = char(s.usingIndex);
-            record[51] = char(s.playerState);
-            answer += record;
+            answer += DeviceBytes::StateRecord()
+                          .set(3, s.switchOn ? 1 : 0)
+                          .setBigEndian(6, 2, s.playingIndex)
+                          .set(50, s.usingIndex)
+                          .set(54, s.playerState)
+                          .body();
             break;
         }
         case 0x0B:

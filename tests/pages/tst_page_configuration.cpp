@@ -2,7 +2,10 @@
 #include "mainwindow.h"
 #include "mydialog.h"
 #include "page_configuration.h"
+#include "workingmode.h"
 
+#include "debuglines.h"
+#include "devicebytes.h"
 #include "devicetestsupport.h"
 #include "dialogscript.h"
 #include "fakedevice.h"
@@ -28,10 +31,8 @@
 
 namespace {
 
-using DeviceTestSupport::DebugCapture;
-
-constexpr int kNormalMode = 1;
-constexpr int kNetMode = 2;
+constexpr int kNormalMode = WorkingMode::Normal;
+constexpr int kNetMode = WorkingMode::Net;
 const QString kNormalAddress = QStringLiteral("192.168.43.1"); // 57M models' own hotspot
 const QString kNetAddress = QStringLiteral("192.168.2.1");
 const QByteArray kNetPassword = "Pass1234";
@@ -59,43 +60,29 @@ struct DeviceState
 
     QByteArray record() const
     {
-        QByteArray r(61, '\0');
-        r[0] = char(0x35);
-        r[1] = char(0xA4);
-        r[2] = char(0x0A);
-        r[3] = 1; // output on
-        r[5] = char(light);
-        r[9] = char(clock);
-        for (int i = 0; i < 8; ++i)
-            r[10 + i] = char((sd >> (56 - 8 * i)) & 0xFF);
-        r[18] = char(start.size());
-        r[19] = char(stop.size());
-        r.replace(20, start.size(), start);
-        r.replace(20 + start.size(), stop.size(), stop);
-        r[36] = char(angle >> 8);
-        r[37] = char(angle & 0xFF);
-        r[39] = char(breath);
-        r[41] = char(autoStart);
-        r.replace(42, 6, versions);
-        r[54] = 3; // playing
-        r[59] = char(hotspot);
-        r[60] = char(mobile);
-        return r;
+        return DeviceBytes::StateRecord()
+            .set(3, 1) // output on
+            .set(5, light)
+            .set(9, clock)
+            .setBigEndian(10, 8, sd)
+            .set(18, start.size())
+            .set(19, stop.size())
+            .put(20, start)
+            .put(20 + start.size(), stop)
+            .setBigEndian(36, 2, angle)
+            .set(39, breath)
+            .set(41, autoStart)
+            .put(42, versions)
+            .set(54, 3) // playing
+            .set(59, hotspot)
+            .set(60, mobile)
+            .bytes();
     }
 };
 
-QByteArray frame(char code, const QByteArray &payload)
-{
-    return QByteArray(1, char(payload.size() + 3)) + QByteArray("\x35\xA4", 2) + code + payload;
-}
+using DeviceBytes::frame;
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
+using DeviceBytes::bytes;
 
 const QByteArray kStateRequest = frame(0x0A, bytes({0, 0}));
 
@@ -184,13 +171,7 @@ QByteArray clockOnFrame(const QByteArray &start, const QByteArray &stop)
     return frame(0x0D, bytes({19, start.size(), stop.size()}) + QByteArray(19, '?') + start + stop);
 }
 
-QString hexList(const QList<QByteArray> &frames)
-{
-    QStringList out;
-    for (const QByteArray &f : frames)
-        out << QString::fromLatin1(f.toHex(' '));
-    return out.join(QStringLiteral(" / "));
-}
+using DeviceBytes::hexList;
 
 // The slider's handle centre at `value`, in the slider's coordinates.
 QPoint handleCentre(QSlider *slider, int value)
@@ -694,7 +675,7 @@ private slots:
         QStringList answers;
         for (const QString &d : dialogs)
             answers << d.section(QLatin1Char('|'), 0, 0);
-        DebugCapture log;
+        DebugLines log(DebugLines::Keep::Everything);
         {
             DialogScript script(answers);
             for (const QString &step : steps) {
@@ -726,7 +707,7 @@ private slots:
         for (const QString &expectation : after)
             checkState(w.page, expectation);
 
-        for (const QString &line : log.lines()) {
+        for (const QString &line : log.taken()) {
             QVERIFY2(!line.contains(kWifiPassword), qPrintable(line));
             QVERIFY2(!line.contains(kHotspotKey), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("7319542")), qPrintable(line));

@@ -60,33 +60,29 @@ FakeDevice::FrameResponder refreshAnswers()
             return out;
         switch (quint8(frame.at(3))) {
         case 0x0C:
-            out.append({0, QByteArray("\x35\xA4\x0C\x00\x00", 5) + "list1.txt", false});
+            out.append({0, DeviceBytes::nameAnswer("list1.txt"), false});
             break;
         case 0x0B:
-            out.append({0, QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + "clip.mp4,12.5M,3,\r\n",
-                        false});
+            out.append({0, DeviceBytes::readFileAnswer("clip.mp4,12.5M,3,\r\n"), false});
             break;
         case 0x0A: {
-            QByteArray state("\x35\xA4\x0A", 3);
-            QByteArray record(58, '\0');
-            record[0] = 1;  // output on
-            record[47] = 0; // playlist 0 in use
-            record[51] = 3; // playing
-            out.append({0, state + record, false});
+            const QByteArray state = DeviceBytes::StateRecord()
+                                         .set(3, 1)  // output on
+                                         .set(50, 0) // playlist 0 in use
+                                         .set(54, 3) // playing
+                                         .bytes();
+            out.append({0, state, false});
             break;
         }
         default:
-            out.append({0, QByteArray("\x35\xA4", 2) + frame.at(3), false});
+            out.append({0, DeviceBytes::answerHead(quint8(frame.at(3))), false});
             break;
         }
         return out;
     };
 }
 
-QByteArray frame(char code, QByteArray payload)
-{
-    return QByteArray(1, char(payload.size() + 3)) + QByteArray("\x35\xA4", 2) + code + payload;
-}
+using DeviceBytes::frame;
 
 } // namespace
 

@@ -7,10 +7,12 @@
 #include "playlist.h"
 #include "videolist.h"
 
+#include "devicebytes.h"
 #include "netnsguard.h"
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
 #include "playlistrecords.h"
+#include "ssdpresponder.h"
 #include "transferpeer.h"
 #include "widgettest.h"
 
@@ -21,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QUdpSocket>
 #include <QtTest>
 
 using Fixture = PlaylistPageFixture;
@@ -36,13 +37,7 @@ QByteArray frame(quint8 code, const QByteArray &payload = QByteArray())
     return PlaylistDevice::frame(code, payload);
 }
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
+using DeviceBytes::bytes;
 
 // What a refresh of the playlist in use reads: name, items, device state.
 Frames refreshFrames()
@@ -293,18 +288,8 @@ private slots:
                 return s.password == "Pa55word" ? QByteArray("1") : QByteArray("0");
             }));
         QVERIFY(device.listen());
-        QUdpSocket ssdp;
-        QVERIFY(ssdp.bind(QHostAddress::AnyIPv4, 1900, QUdpSocket::ShareAddress));
-        QVERIFY(ssdp.joinMulticastGroup(QHostAddress(QStringLiteral("239.255.255.250"))));
-        connect(&ssdp, &QUdpSocket::readyRead, &ssdp, [&ssdp] {
-            while (ssdp.hasPendingDatagrams()) {
-                QHostAddress from;
-                quint16 port = 0;
-                QByteArray buffer(int(ssdp.pendingDatagramSize()), '\0');
-                ssdp.readDatagram(buffer.data(), buffer.size(), &from, &port);
-                ssdp.writeDatagram("SERVER:Led-120K_Lobby\r\nLOCATION:192.168.0.1\r\n", from, port);
-            }
-        });
+        SsdpResponder search({QByteArray("SERVER:Led-120K_Lobby\r\nLOCATION:192.168.0.1\r\n")});
+        QVERIFY(search.start());
 
         MainWindow window;
         window.show();
@@ -567,7 +552,7 @@ private slots:
     void saveListInUseUnwritable()
     {
         QVERIFY(f->start());
-        QFile::remove(QStringLiteral("list1.txt")); // left by an earlier save
+        QFile::remove(QStringLiteral("list1.txt"));         // left by an earlier save
         QVERIFY(QDir().mkdir(QStringLiteral("list1.txt"))); // the file's place is taken
         f->clickTarget(playList(), 0, Fixture::CyclesAddTarget);
         QSignalSpy starts(MainController::getInstance(), &MainController::startSendFiles);

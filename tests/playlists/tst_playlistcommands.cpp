@@ -1,10 +1,14 @@
 // Player and playlist commands against a scripted device on 192.168.2.1:8000:
 // the exact frames, what each answer does, and the state kept on success and
 // on failure.
+#include "debuglines.h"
+#include "devicebytes.h"
 #include "fakedevice.h"
+#include "linkconnect.h"
 #include "netnsguard.h"
 #include "playlistmanager.h"
 #include "socketmanager.h"
+#include "workingdir.h"
 
 #include <QtTest>
 
@@ -13,17 +17,9 @@
 using Call = std::function<int(PlayListManager &)>;
 Q_DECLARE_METATYPE(Call)
 
+using namespace DeviceBytes;
+
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
-QByteArray readFileAnswer(const QByteArray &text)
-{
-    return QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + text;
-}
 
 int playingIndexOf(PlayListManager &m)
 {
@@ -33,11 +29,6 @@ int playingIndexOf(PlayListManager &m)
     m.getUsingPlayList(name, items, playing);
     return playing;
 }
-
-// Debug lines written during one call; the scripted device's thread may log
-// too.
-QMutex sLoggedMutex;
-QStringList sLogged;
 
 int listIndexOf(PlayListManager &m)
 {
@@ -78,16 +69,13 @@ private:
     bool mLinkDown = false; // a test dropped the connection on purpose
     QMutex mAnswersMutex;
     QHash<int, QByteArray> mAnswers;
-    QTemporaryDir mWorkDir;
-    QString mOldCurrent;
+    WorkingDir mWorkDir;
 };
 
 void TestPlayListCommands::initTestCase()
 {
     // updatePlayList leaves a local copy in the current directory.
     QVERIFY(mWorkDir.isValid());
-    mOldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(mWorkDir.path()));
 
     mDevice = new FakeDevice(QStringLiteral("192.168.2.1"), 8000);
     mDevice->setControlResponder([this](const QByteArray &frame) {
@@ -124,16 +112,11 @@ void TestPlayListCommands::cleanupTestCase()
 {
     delete mDevice;
     mDevice = nullptr;
-    QDir::setCurrent(mOldCurrent);
 }
 
 void TestPlayListCommands::connectControl()
 {
-    SocketManager *link = SocketManager::getInstance();
-    QSignalSpy connected(link, &SocketManager::connectHostEnd);
-    QCOMPARE(link->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
-    QVERIFY(connected.count() == 1 || connected.wait(5000));
-    QCOMPARE(connected.count(), 1);
+    QVERIFY(LinkTest::connectControl(QStringLiteral("192.168.2.1")));
 }
 
 void TestPlayListCommands::answer(int code, const QByteArray &bytes)
@@ -350,17 +333,17 @@ void TestPlayListCommands::playingIndexAnswer()
     answer(0x0C, reply);
     PlayListManager m;
     int got = 42;
-    sLogged.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-            QMutexLocker lock(&sLoggedMutex);
-            sLogged.append(text);
-        });
-    const int ret = m.getPlayingItemIndex(got);
-    qInstallMessageHandler(previous);
+    int ret = -1;
+    QStringList lines;
+    {
+        // Debug lines written during the call; the scripted device's thread
+        // may log too.
+        DebugLines log(DebugLines::Keep::Silent);
+        ret = m.getPlayingItemIndex(got);
+        lines = log.taken();
+    }
     QCOMPARE(ret, result);
-    QMutexLocker lock(&sLoggedMutex);
-    QCOMPARE(sLogged.count(QStringLiteral("socket response error, return")), logged ? 1 : 0);
+    QCOMPARE(lines.count(QStringLiteral("socket response error, return")), logged ? 1 : 0);
     QCOMPARE(got, index);
     QCOMPARE(playingIndexOf(m), 0); // only the play commands set it
 }

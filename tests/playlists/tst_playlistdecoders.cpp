@@ -1,40 +1,27 @@
 // Decoders of the device's list answers: boundaries, malformed lines and
 // hostile bytes. No sockets.
+#include "debuglines.h"
+#include "devicebytes.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
 
 #include <QtTest>
 
+using namespace DeviceBytes;
+
 namespace {
-
-QByteArray readFileAnswer(const QByteArray &text)
-{
-    return QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + text;
-}
-
-QByteArray nameAnswer(const QByteArray &text)
-{
-    return QByteArray("\x35\xA4\x0C\x00\x00", 5) + text;
-}
 
 // Device state answer of `size` bytes with the player fields set.
 QByteArray stateAnswer(int size, quint8 switchOn, quint8 playHi, quint8 playLo, quint8 listIndex,
                        quint8 playerState)
 {
-    QByteArray d(size, '\0');
-    const QByteArray head("\x35\xA4\x0A", 3);
-    for (int i = 0; i < qMin(3, size); ++i)
-        d[i] = head.at(i);
-    auto put = [&d](int at, quint8 v) {
-        if (at < d.size())
-            d[at] = char(v);
-    };
-    put(3, switchOn);
-    put(6, playHi);
-    put(7, playLo);
-    put(50, listIndex);
-    put(54, playerState);
-    return d;
+    return StateRecord(size)
+        .set(3, switchOn)
+        .set(6, playHi)
+        .set(7, playLo)
+        .set(50, listIndex)
+        .set(54, playerState)
+        .bytes();
 }
 
 } // namespace
@@ -294,9 +281,7 @@ void TestPlayListDecoders::initialPlayerState()
 void TestPlayListDecoders::truncatedAnswersStayInside()
 {
     // Thousands of decoder debug lines would only bury a failure.
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    DebugLines quiet(DebugLines::Keep::Silent);
     const QByteArray list = readFileAnswer("a.mp4,1M,1,\r\nb.mp4,2M,2,\r\n");
     const QByteArray videos = readFileAnswer("a.mp4;1M\nb.mp4;2M\n");
     const QByteArray name = nameAnswer("list1.txt");

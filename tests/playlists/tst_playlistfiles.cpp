@@ -1,12 +1,13 @@
 // Playlist files: exact format, failures that must keep the old file, the
 // round trip through the decoder, and the local copy made by a refresh.
+#include "devicebytes.h"
+#include "filesizelimit.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
+using namespace DeviceBytes;
 
 namespace {
 
@@ -30,56 +31,12 @@ QStringList entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-QByteArray nameAnswer(const QByteArray &text)
-{
-    return QByteArray("\x35\xA4\x0C\x00\x00", 5) + text;
-}
-
-QByteArray readFileAnswer(const QByteArray &text)
-{
-    return QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + text;
-}
-
 QByteArray stateAnswer(quint8 playing)
 {
-    QByteArray d(61, '\0');
-    d[0] = '\x35';
-    d[1] = '\xA4';
-    d[2] = '\x0A';
-    d[3] = 1;
-    d[7] = char(playing);
-    d[50] = 2;
-    d[54] = 4;
-    return d;
+    return StateRecord().set(3, 1).set(7, playing).set(50, 2).set(54, 4).bytes();
 }
 
 const QByteArray kTwoItems("a.mp4,1M,1,\r\nb.mp4,2M,3,\r\n");
-
-// Lowers the file size limit for the lifetime of the object, so that a
-// write fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit lowered = mOld;
-        lowered.rlim_cur = bytes;
-        mOk = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    bool ok() const { return mOk; }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-    bool mOk = false;
-};
 
 } // namespace
 

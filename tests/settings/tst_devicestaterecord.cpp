@@ -1,6 +1,7 @@
 // Decoding of the device state record into the settings snapshot. No sockets.
 #include "cloudaddr.h"
 #include "configuration.h"
+#include "debuglines.h"
 #include "servertype.h"
 
 #include <QtTest>
@@ -274,9 +275,7 @@ void TestDeviceStateRecord::decode()
 void TestDeviceStateRecord::truncatedRecordsStayInside()
 {
     // Thousands of decoder debug lines would only bury a failure.
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    DebugLines quiet(DebugLines::Keep::Silent);
     Record r = plain(64);
     for (int s : {0, 8, 16, 27, 28, 40, 255}) {
         for (int p : {0, 8, 20, 255}) {

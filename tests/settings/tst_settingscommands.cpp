@@ -1,7 +1,9 @@
 // Settings commands against a scripted device on 192.168.2.1:8000: argument
 // checks, exact frames, and the snapshot field each command writes.
 #include "configuration.h"
+#include "devicebytes.h"
 #include "fakedevice.h"
+#include "linkconnect.h"
 #include "netnsguard.h"
 #include "socketmanager.h"
 
@@ -14,12 +16,9 @@ using Change = std::function<void(DeviceStateInfo &)>;
 Q_DECLARE_METATYPE(Call)
 Q_DECLARE_METATYPE(Change)
 
-namespace {
+using DeviceBytes::hex;
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
+namespace {
 
 // Every field, so that a command writing the wrong one is caught.
 void compareSnapshots(const DeviceStateInfo &a, const DeviceStateInfo &e)
@@ -89,11 +88,7 @@ void TestSettingsCommands::cleanupTestCase()
 
 void TestSettingsCommands::connectControl()
 {
-    SocketManager *link = SocketManager::getInstance();
-    QSignalSpy connected(link, &SocketManager::connectHostEnd);
-    QCOMPARE(link->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
-    QVERIFY(connected.count() == 1 || connected.wait(5000));
-    QCOMPARE(connected.count(), 1);
+    QVERIFY(LinkTest::connectControl(QStringLiteral("192.168.2.1")));
 }
 
 void TestSettingsCommands::commands_data()

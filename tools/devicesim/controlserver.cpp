@@ -2,6 +2,7 @@
 
 #include "devicelog.h"
 #include "instructionhandler.h"
+#include "serverport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -53,11 +54,7 @@ ControlServer::~ControlServer()
 
 bool ControlServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!mServer->listen(address, port)) {
-        *error = QStringLiteral("control port %1: %2").arg(port).arg(mServer->errorString());
-        return false;
-    }
-    return true;
+    return ServerPort::listen(mServer, address, port, QStringLiteral("control"), error);
 }
 
 void ControlServer::stop()
@@ -74,9 +71,7 @@ void ControlServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
         if (mFault == FaultMode::AcceptClose) {
-            mLog.add(QStringLiteral("fault accept-close: control connection closed at once"));
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
+            ServerPort::closeAtOnce(socket, mLog, QStringLiteral("control"));
             continue;
         }
         if (mClient) {
@@ -125,11 +120,11 @@ bool ControlServer::checkPassword()
     if (sameBytes(given, mPassword)) {
         mLog.add(QStringLiteral("password accepted"));
         mAuthenticated = true;
-        sendHandshakeAnswer(QByteArrayLiteral("1"));
+        send(QByteArrayLiteral("1"), AnswerKind::Handshake);
         return true;
     }
     mLog.add(QStringLiteral("password refused"));
-    sendHandshakeAnswer(QByteArrayLiteral("0"));
+    send(QByteArrayLiteral("0"), AnswerKind::Handshake);
     if (mClient) {
         mClient->disconnect(this);
         mClient->disconnectFromHost();
@@ -165,11 +160,13 @@ void ControlServer::processFrames()
         }
         QByteArray answer;
         if (mHandler.handle(code, payload, &answer))
-            sendAnswer(answer);
+            send(answer, AnswerKind::Instruction);
     }
 }
 
-void ControlServer::sendAnswer(const QByteArray &answer)
+// Every answer, the handshake's included, passes the one fault switch;
+// filler and pieces are for instruction answers only.
+void ControlServer::send(const QByteArray &answer, AnswerKind kind)
 {
     QTcpSocket *socket = mClient.data();
     switch (mFault) {
@@ -182,35 +179,44 @@ void ControlServer::sendAnswer(const QByteArray &answer)
         return;
     case FaultMode::Garbage:
         mLog.add(QStringLiteral("fault garbage: answer replaced"));
-        socket->write(garbageFor(answer));
+        socket->write(kind == AnswerKind::Handshake ? QByteArray::fromHex("dead")
+                                                    : garbageFor(answer));
         return;
     case FaultMode::Endless:
         socket->write(answer);
-        flood(socket);
+        if (kind == AnswerKind::Instruction)
+            flood(socket);
         return;
-    case FaultMode::Split: {
-        // The head travels in the first piece, the rest in later windows.
-        if (answer.size() <= 3) {
+    case FaultMode::Split:
+        if (kind == AnswerKind::Instruction)
+            sendSplit(socket, answer);
+        else
             socket->write(answer);
-            return;
-        }
-        const int rest = answer.size() - 3;
-        const int step = (rest + SplitPieces - 1) / SplitPieces;
-        QList<QByteArray> pieces;
-        pieces.append(answer.left(3 + qMin(step, rest)));
-        for (int from = 3 + step; from < answer.size(); from += step)
-            pieces.append(answer.mid(from, step));
-        mLog.add(QStringLiteral("fault split: answer in %1 pieces").arg(pieces.size()));
-        socket->write(pieces.at(0));
-        for (int i = 1; i < pieces.size(); ++i) {
-            const QByteArray piece = pieces.at(i);
-            QTimer::singleShot(i * SplitGapMs, socket, [socket, piece] { socket->write(piece); });
-        }
         return;
-    }
     default:
         socket->write(answer);
         return;
+    }
+}
+
+// The head travels in the first piece, the rest in later windows.
+void ControlServer::sendSplit(QTcpSocket *socket, const QByteArray &answer)
+{
+    if (answer.size() <= 3) {
+        socket->write(answer);
+        return;
+    }
+    const int rest = answer.size() - 3;
+    const int step = (rest + SplitPieces - 1) / SplitPieces;
+    QList<QByteArray> pieces;
+    pieces.append(answer.left(3 + qMin(step, rest)));
+    for (int from = 3 + step; from < answer.size(); from += step)
+        pieces.append(answer.mid(from, step));
+    mLog.add(QStringLiteral("fault split: answer in %1 pieces").arg(pieces.size()));
+    socket->write(pieces.at(0));
+    for (int i = 1; i < pieces.size(); ++i) {
+        const QByteArray piece = pieces.at(i);
+        QTimer::singleShot(i * SplitGapMs, socket, [socket, piece] { socket->write(piece); });
     }
 }
 
@@ -230,26 +236,4 @@ void ControlServer::flood(QTcpSocket *socket)
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
     topUp();
-}
-
-void ControlServer::sendHandshakeAnswer(const QByteArray &answer)
-{
-    switch (mFault) {
-    case FaultMode::Silent:
-        mLog.add(QStringLiteral("fault silent: answer withheld"));
-        return;
-    case FaultMode::Late: {
-        QTcpSocket *socket = mClient.data();
-        mLog.add(QStringLiteral("fault late: answering in %1 ms").arg(LateMs));
-        QTimer::singleShot(LateMs, socket, [socket, answer] { socket->write(answer); });
-        return;
-    }
-    case FaultMode::Garbage:
-        mLog.add(QStringLiteral("fault garbage: answer replaced"));
-        mClient->write(QByteArray::fromHex("dead"));
-        return;
-    default:
-        mClient->write(answer);
-        return;
-    }
 }

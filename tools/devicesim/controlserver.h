@@ -41,8 +41,13 @@ private:
     void onDisconnected();
     bool checkPassword();
     void processFrames();
-    void sendAnswer(const QByteArray &answer);
-    void sendHandshakeAnswer(const QByteArray &answer);
+    enum class AnswerKind
+    {
+        Handshake,
+        Instruction,
+    };
+    void send(const QByteArray &answer, AnswerKind kind);
+    void sendSplit(QTcpSocket *socket, const QByteArray &answer);
     void flood(QTcpSocket *socket);
 
     static constexpr int PasswordLength = 8;

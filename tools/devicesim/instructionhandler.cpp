@@ -25,6 +25,17 @@ QByteArray fileAnswer(const QByteArray &text)
     return out + text;
 }
 
+int byteAt(const QByteArray &payload, int i)
+{
+    return int(quint8(payload.at(i)));
+}
+
+// The first two payload bytes as one big-endian number.
+int wordAt(const QByteArray &payload)
+{
+    return byteAt(payload, 0) * 256 + byteAt(payload, 1);
+}
+
 QString onText(const QByteArray &payload)
 {
     return QStringLiteral("on=%1").arg(payload.at(1) ? 1 : 0);
@@ -38,173 +49,163 @@ InstructionHandler::InstructionHandler(SimState &state, DeviceLog &log) : mState
 
 bool InstructionHandler::handle(quint8 code, const QByteArray &payload, QByteArray *answer)
 {
-    *answer = head(code);
-    const auto byte = [&payload](int i) { return int(quint8(payload.at(i))); };
-    const bool two = payload.size() >= 2;
-
-    switch (code) {
-    case 0x01:
-        log(QStringLiteral("SwitchOnPlayer"));
-        mState.setOutputOn(true);
-        break;
-    case 0x02:
-        log(QStringLiteral("SwitchOffPlayer"));
-        mState.setOutputOn(false);
-        break;
-    case 0x03:
-        if (!two) {
-            malformed("AdjustLight", payload);
-        } else {
-            log(QStringLiteral("AdjustLight level=%1").arg(byte(1)));
-            if (!mState.setBrightness(byte(1)))
-                log(QStringLiteral("AdjustLight ignored: level out of range"));
-        }
-        break;
-    case 0x04:
-        if (!two) {
-            malformed("DeletePlayItem", payload);
-        } else {
-            log(QStringLiteral("DeletePlayItem selector=%1 index=%2").arg(byte(0)).arg(byte(1)));
-            const bool done = byte(0) == 1   ? mState.deleteVideo(byte(1))
-                              : byte(0) == 0 ? mState.deletePlayListItem(byte(1))
-                                             : false;
-            if (!done)
-                log(QStringLiteral("DeletePlayItem ignored: no such item"));
-        }
-        break;
-    case 0x05:
-        if (!two) {
-            malformed("ClearList", payload);
-        } else {
-            log(QStringLiteral("ClearList selector=%1").arg(byte(0)));
-            if (byte(0) == 0)
-                mState.clearUsingPlayList();
-            else if (byte(0) == 1)
-                mState.clearVideos();
-        }
-        break;
-    case 0x06:
-        log(QStringLiteral("PausePlayer"));
-        mState.setPaused(true);
-        break;
-    case 0x07:
-        log(QStringLiteral("ContinuePlayer"));
-        mState.setPaused(false);
-        break;
-    case 0x08:
-        if (!two) {
-            malformed("PlaySpecificItem", payload);
-        } else {
-            const int index = byte(0) * 256 + byte(1);
-            log(QStringLiteral("PlaySpecificItem index=%1").arg(index));
-            if (!mState.playItem(index))
-                log(QStringLiteral("PlaySpecificItem ignored: no such item"));
-        }
-        break;
-    case 0x0A:
-        log(QStringLiteral("GetDeviceState"));
-        *answer = mState.stateRecord();
-        break;
-    case 0x0B:
-        *answer = readFile(payload);
-        break;
-    case 0x0C:
-        *answer = usingPlayList(payload);
-        break;
-    case 0x0D:
-        clockOn(payload);
-        break;
-    case 0x0E:
-        log(QStringLiteral("SetClockOff"));
-        mState.setClockOff();
-        break;
-    case 0x11:
-        if (!two) {
-            malformed("AdjustAngle", payload);
-        } else {
-            const int angle = byte(0) * 256 + byte(1);
-            log(QStringLiteral("AdjustAngle angle=%1").arg(angle));
-            if (!mState.setAngle(angle))
-                log(QStringLiteral("AdjustAngle ignored: angle out of range"));
-        }
-        break;
-    case 0x12:
-        staMode(payload);
-        break;
-    case 0x15:
-        if (!two) {
-            malformed("SetBreathLight", payload);
-        } else {
-            log(QStringLiteral("SetBreathLight ") + onText(payload));
-            mState.setBreathLight(byte(1) != 0);
-        }
-        break;
-    case 0x17:
-        if (!two) {
-            malformed("SetAutoStart", payload);
-        } else {
-            log(QStringLiteral("SetAutoStart ") + onText(payload));
-            mState.setAutoStart(byte(1) != 0);
-        }
-        break;
-    case 0x18:
-        log(QStringLiteral("SetApMode"));
-        mState.setApMode();
-        break;
-    case 0x31:
-        if (!two) {
-            malformed("SetServer", payload);
-        } else {
-            log(QStringLiteral("SetServer server=%1").arg(byte(1)));
-            if (!mState.setServer(byte(1)))
-                log(QStringLiteral("SetServer ignored: unknown server"));
-        }
-        break;
-    case 0x34:
-        if (!two) {
-            malformed("DeletePlayList", payload);
-        } else {
-            log(QStringLiteral("DeletePlayList index=%1").arg(qint8(byte(1))));
-            if (!mState.deletePlayList(qint8(byte(1))))
-                log(QStringLiteral("DeletePlayList ignored: no such playlist"));
-        }
-        break;
-    case 0x35:
-        if (!two) {
-            malformed("SetUsingPlayList", payload);
-        } else {
-            log(QStringLiteral("SetUsingPlayList index=%1").arg(qint8(byte(1))));
-            if (!mState.setUsingPlayList(qint8(byte(1))))
-                log(QStringLiteral("SetUsingPlayList ignored: no such playlist"));
-        }
-        break;
-    case 0x41:
-        hotspotKey(payload);
-        break;
-    case 0x43:
-        if (!two) {
-            malformed("SetHotspot", payload);
-        } else {
-            log(QStringLiteral("SetHotspot mode=%1").arg(byte(1)));
-            if (!mState.setHotspot(byte(1)))
-                log(QStringLiteral("SetHotspot ignored: mode out of range"));
-        }
-        break;
-    case 0x44:
-        if (!two) {
-            malformed("SetMobileData", payload);
-        } else {
-            log(QStringLiteral("SetMobileData ") + onText(payload));
-            mState.setMobileData(byte(1) != 0);
-        }
-        break;
-    default:
+    const Instruction *instruction = find(code);
+    if (!instruction) {
         log(QStringLiteral("unknown instruction 0x%1, not answered")
                 .arg(code, 2, 16, QLatin1Char('0')));
         answer->clear();
         return false;
     }
+    *answer = head(code);
+    if (payload.size() < instruction->minPayload)
+        malformed(instruction->name, payload);
+    else
+        instruction->run(*this, payload, answer);
     return true;
+}
+
+// The instructions the device knows. Most take two payload bytes, of which
+// the second (or both, as one big-endian number) is the value.
+const InstructionHandler::Instruction *InstructionHandler::find(quint8 code)
+{
+    using Self = InstructionHandler;
+    using Payload = const QByteArray &;
+    static const Instruction instructions[] = {
+        {0x01, "SwitchOnPlayer", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("SwitchOnPlayer"));
+             self.mState.setOutputOn(true);
+         }},
+        {0x02, "SwitchOffPlayer", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("SwitchOffPlayer"));
+             self.mState.setOutputOn(false);
+         }},
+        {0x03, "AdjustLight", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("AdjustLight level=%1").arg(byteAt(payload, 1)));
+             if (!self.mState.setBrightness(byteAt(payload, 1)))
+                 self.log(QStringLiteral("AdjustLight ignored: level out of range"));
+         }},
+        {0x04, "DeletePlayItem", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int selector = byteAt(payload, 0);
+             const int index = byteAt(payload, 1);
+             self.log(
+                 QStringLiteral("DeletePlayItem selector=%1 index=%2").arg(selector).arg(index));
+             const bool done = selector == 1   ? self.mState.deleteVideo(index)
+                               : selector == 0 ? self.mState.deletePlayListItem(index)
+                                               : false;
+             if (!done)
+                 self.log(QStringLiteral("DeletePlayItem ignored: no such item"));
+         }},
+        {0x05, "ClearList", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int selector = byteAt(payload, 0);
+             self.log(QStringLiteral("ClearList selector=%1").arg(selector));
+             if (selector == 0)
+                 self.mState.clearUsingPlayList();
+             else if (selector == 1)
+                 self.mState.clearVideos();
+         }},
+        {0x06, "PausePlayer", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("PausePlayer"));
+             self.mState.setPaused(true);
+         }},
+        {0x07, "ContinuePlayer", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("ContinuePlayer"));
+             self.mState.setPaused(false);
+         }},
+        {0x08, "PlaySpecificItem", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int index = wordAt(payload);
+             self.log(QStringLiteral("PlaySpecificItem index=%1").arg(index));
+             if (!self.mState.playItem(index))
+                 self.log(QStringLiteral("PlaySpecificItem ignored: no such item"));
+         }},
+        {0x0A, "GetDeviceState", 0,
+         [](Self &self, Payload, QByteArray *answer) {
+             self.log(QStringLiteral("GetDeviceState"));
+             *answer = self.mState.stateRecord();
+         }},
+        {0x0B, "ReadFile", 0,
+         [](Self &self, Payload payload, QByteArray *answer) { *answer = self.readFile(payload); }},
+        {0x0C, "GetUsingPlayList", 0,
+         [](Self &self, Payload payload, QByteArray *answer) {
+             *answer = self.usingPlayList(payload);
+         }},
+        {0x0D, "SetClockOn", 0,
+         [](Self &self, Payload payload, QByteArray *) { self.clockOn(payload); }},
+        {0x0E, "SetClockOff", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("SetClockOff"));
+             self.mState.setClockOff();
+         }},
+        {0x11, "AdjustAngle", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int angle = wordAt(payload);
+             self.log(QStringLiteral("AdjustAngle angle=%1").arg(angle));
+             if (!self.mState.setAngle(angle))
+                 self.log(QStringLiteral("AdjustAngle ignored: angle out of range"));
+         }},
+        {0x12, "SetStaMode", 0,
+         [](Self &self, Payload payload, QByteArray *) { self.staMode(payload); }},
+        {0x15, "SetBreathLight", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("SetBreathLight ") + onText(payload));
+             self.mState.setBreathLight(byteAt(payload, 1) != 0);
+         }},
+        {0x17, "SetAutoStart", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("SetAutoStart ") + onText(payload));
+             self.mState.setAutoStart(byteAt(payload, 1) != 0);
+         }},
+        {0x18, "SetApMode", 0,
+         [](Self &self, Payload, QByteArray *) {
+             self.log(QStringLiteral("SetApMode"));
+             self.mState.setApMode();
+         }},
+        {0x31, "SetServer", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("SetServer server=%1").arg(byteAt(payload, 1)));
+             if (!self.mState.setServer(byteAt(payload, 1)))
+                 self.log(QStringLiteral("SetServer ignored: unknown server"));
+         }},
+        {0x34, "DeletePlayList", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int index = qint8(byteAt(payload, 1));
+             self.log(QStringLiteral("DeletePlayList index=%1").arg(index));
+             if (!self.mState.deletePlayList(index))
+                 self.log(QStringLiteral("DeletePlayList ignored: no such playlist"));
+         }},
+        {0x35, "SetUsingPlayList", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             const int index = qint8(byteAt(payload, 1));
+             self.log(QStringLiteral("SetUsingPlayList index=%1").arg(index));
+             if (!self.mState.setUsingPlayList(index))
+                 self.log(QStringLiteral("SetUsingPlayList ignored: no such playlist"));
+         }},
+        {0x41, "SetHotspotKey", 0,
+         [](Self &self, Payload payload, QByteArray *) { self.hotspotKey(payload); }},
+        {0x43, "SetHotspot", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("SetHotspot mode=%1").arg(byteAt(payload, 1)));
+             if (!self.mState.setHotspot(byteAt(payload, 1)))
+                 self.log(QStringLiteral("SetHotspot ignored: mode out of range"));
+         }},
+        {0x44, "SetMobileData", 2,
+         [](Self &self, Payload payload, QByteArray *) {
+             self.log(QStringLiteral("SetMobileData ") + onText(payload));
+             self.mState.setMobileData(byteAt(payload, 1) != 0);
+         }},
+    };
+    for (const Instruction &instruction : instructions) {
+        if (instruction.code == code)
+            return &instruction;
+    }
+    return nullptr;
 }
 
 QByteArray InstructionHandler::readFile(const QByteArray &payload)

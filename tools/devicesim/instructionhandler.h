@@ -19,6 +19,17 @@ public:
     bool handle(quint8 code, const QByteArray &payload, QByteArray *answer);
 
 private:
+    // One instruction the device knows: a payload shorter than minPayload
+    // is logged as malformed and ignored, but still answered.
+    struct Instruction
+    {
+        quint8 code;
+        const char *name;
+        int minPayload;
+        void (*run)(InstructionHandler &self, const QByteArray &payload, QByteArray *answer);
+    };
+    static const Instruction *find(quint8 code);
+
     QByteArray readFile(const QByteArray &payload);
     QByteArray usingPlayList(const QByteArray &payload);
     void clockOn(const QByteArray &payload);

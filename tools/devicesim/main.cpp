@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
         QString error;
         if (!tempDir->isValid())
             return fail(QStringLiteral("cannot create a temporary data directory"));
-        if (!SimState::seed(tempDir->path(), &error))
+        if (!SimState::writeDemoContent(tempDir->path(), &error))
             return fail(error);
         options.dataDir = tempDir->path();
     }

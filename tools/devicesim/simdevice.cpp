@@ -1,7 +1,7 @@
 #include "simdevice.h"
 
 #include "controlserver.h"
-#include "ssdpresponder.h"
+#include "searchresponder.h"
 #include "transferserver.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ SimDevice::SimDevice(const Options &options, QObject *parent)
 // The servers log through members of this object: they must go first.
 SimDevice::~SimDevice()
 {
-    delete mSsdp;
+    delete mSearch;
     delete mTransfer;
     delete mControl;
 }
@@ -37,8 +37,8 @@ bool SimDevice::start(QString *error)
         return false;
     // Only a device that shares a network with the client is searched for.
     if (mOptions.netMode) {
-        mSsdp = new SsdpResponder(mOptions.name, mOptions.address, mLog, this);
-        if (!mSsdp->start(error))
+        mSearch = new SearchResponder(mOptions.name, mOptions.address, mLog, this);
+        if (!mSearch->start(error))
             return false;
     }
     return true;
@@ -64,8 +64,8 @@ void SimDevice::goDown(const QString &why, bool firmware)
     mLog.add(QStringLiteral("%1, restarting for %2 s").arg(why).arg(mOptions.restartSeconds));
     mControl->stop();
     mTransfer->stop();
-    if (mSsdp)
-        mSsdp->setSuspended(true);
+    if (mSearch)
+        mSearch->setSuspended(true);
     QTimer::singleShot(mOptions.restartSeconds * 1000, this, &SimDevice::comeBack);
 }
 
@@ -80,8 +80,8 @@ void SimDevice::comeBack()
         QCoreApplication::exit(1);
         return;
     }
-    if (mSsdp)
-        mSsdp->setSuspended(false);
+    if (mSearch)
+        mSearch->setSuspended(false);
     mRestarting = false;
     mLog.add(QStringLiteral("restarted, core version ") + mState.coreVersionText());
 }

@@ -10,7 +10,7 @@
 #include <QString>
 
 class ControlServer;
-class SsdpResponder;
+class SearchResponder;
 class TransferServer;
 
 // The whole simulated device: its state and the three ways a client reaches
@@ -48,7 +48,7 @@ private:
     InstructionHandler mHandler;
     ControlServer *mControl = nullptr;
     TransferServer *mTransfer = nullptr;
-    SsdpResponder *mSsdp = nullptr;
+    SearchResponder *mSearch = nullptr;
     bool mRestarting = false;
     bool mFirmwareRestart = false;
 };

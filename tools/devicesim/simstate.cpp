@@ -6,6 +6,15 @@
 
 namespace {
 
+// A setting the device takes only within its range; false leaves it as it was.
+template <typename T> bool setWithin(T &setting, int value, int lowest, int highest)
+{
+    if (value < lowest || value > highest)
+        return false;
+    setting = T(value);
+    return true;
+}
+
 void putBigEndian(QByteArray &record, int offset, quint64 value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
@@ -63,15 +72,15 @@ bool SimState::load(QString *error)
     return true;
 }
 
-bool SimState::seed(const QString &dir, QString *error)
+bool SimState::writeDemoContent(const QString &dir, QString *error)
 {
-    struct SeedVideo
+    struct DemoVideo
     {
         const char *name;
         int size;
     };
-    const SeedVideo videos[] = {{"sunrise.mp4", 2048}, {"ocean.mp4", 3072}, {"city.mp4", 4096}};
-    for (const SeedVideo &video : videos) {
+    const DemoVideo videos[] = {{"sunrise.mp4", 2048}, {"ocean.mp4", 3072}, {"city.mp4", 4096}};
+    for (const DemoVideo &video : videos) {
         QByteArray content(video.size, '\0');
         for (int i = 0; i < video.size; ++i)
             content[i] = char(i * 7 + 3);
@@ -166,18 +175,12 @@ bool SimState::playItem(int index)
 
 bool SimState::setBrightness(int level)
 {
-    if (level < 0 || level > 15)
-        return false;
-    mBrightness = level;
-    return true;
+    return setWithin(mBrightness, level, 0, 15);
 }
 
 bool SimState::setAngle(int angle)
 {
-    if (angle < 0 || angle > 359)
-        return false;
-    mAngle = angle;
-    return true;
+    return setWithin(mAngle, angle, 0, 359);
 }
 
 void SimState::setClockOn(const QString &now, const QString &start, const QString &stop)
@@ -190,18 +193,12 @@ void SimState::setClockOn(const QString &now, const QString &start, const QStrin
 
 bool SimState::setHotspot(int mode)
 {
-    if (mode < 0 || mode > 2)
-        return false;
-    mHotspotState = quint8(mode);
-    return true;
+    return setWithin(mHotspotState, mode, 0, 2);
 }
 
 bool SimState::setServer(int server)
 {
-    if (server < 0 || server > 2)
-        return false;
-    mServer = server;
-    return true;
+    return setWithin(mServer, server, 0, 2);
 }
 
 void SimState::setStationMode(const QString &ssid, const QString &key)

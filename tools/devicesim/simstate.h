@@ -20,7 +20,7 @@ public:
     // Reads the playlists and videos already in the data directory.
     bool load(QString *error);
     // Fills an empty directory with a small demo device.
-    static bool seed(const QString &dir, QString *error);
+    static bool writeDemoContent(const QString &dir, QString *error);
 
     QString dataDir() const { return mDataDir; }
     QByteArray stateRecord() const;

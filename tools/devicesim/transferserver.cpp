@@ -1,6 +1,7 @@
 #include "transferserver.h"
 
 #include "devicelog.h"
+#include "serverport.h"
 #include "transfersession.h"
 
 #include <QHostAddress>
@@ -20,11 +21,7 @@ TransferServer::~TransferServer()
 
 bool TransferServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    if (!mServer->listen(address, port)) {
-        *error = QStringLiteral("transfer port %1: %2").arg(port).arg(mServer->errorString());
-        return false;
-    }
-    return true;
+    return ServerPort::listen(mServer, address, port, QStringLiteral("transfer"), error);
 }
 
 void TransferServer::stop()
@@ -39,9 +36,7 @@ void TransferServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
         if (mFault == FaultMode::AcceptClose) {
-            mLog.add(QStringLiteral("fault accept-close: transfer connection closed at once"));
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
+            ServerPort::closeAtOnce(socket, mLog, QStringLiteral("transfer"));
             continue;
         }
         mLog.add(

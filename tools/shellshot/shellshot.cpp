@@ -4,6 +4,7 @@
 // saves the playlist page's views and the settings page.
 //   shellshot <output folder> <device password>
 
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -86,7 +87,7 @@ bool connectBySearch(QWidget &window, const QString &password)
     click(window, "btn_search");
     click(window, "netBtn_connect");
     waitForResult();
-    if (result == 7) {
+    if (result == ConnectResult::PasswordNeeded) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *prompt = qobject_cast<Dialog *>(w);
             if (prompt && prompt->isVisible()) {
@@ -98,7 +99,7 @@ bool connectBySearch(QWidget &window, const QString &password)
         }
     }
     QObject::disconnect(connection);
-    if (result != 0) {
+    if (result != ConnectResult::Connected) {
         std::fprintf(stderr, "no connection to the simulated device (%d)\n", result);
         return false;
     }
@@ -236,9 +237,9 @@ int main(int argc, char *argv[])
     ok &= grab(window, out + QStringLiteral("/screenshot-netmode.png"));
 
     // The device asks for its password.
-    emit controller->connectToDeviceEnd(7);
+    emit controller->connectToDeviceEnd(ConnectResult::PasswordNeeded);
     ok &= grab(window, out + QStringLiteral("/screenshot-password.png"));
-    emit controller->connectToDeviceEnd(4);
+    emit controller->connectToDeviceEnd(ConnectResult::PasswordRefused);
     ok &= grab(window, out + QStringLiteral("/screenshot-wrongpassword.png"));
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != &window && w->inherits("Dialog"))

@@ -10,13 +10,13 @@ class QUdpSocket;
 // Answers the client's device search: a member of the SSDP group on port
 // 1900 that replies to an M-SEARCH for the client's own search target with
 // the device's name and address.
-class SsdpResponder final : public QObject
+class SearchResponder final : public QObject
 {
     Q_OBJECT
 public:
-    SsdpResponder(const QString &name, const QHostAddress &address, DeviceLog &log,
-                  QObject *parent = nullptr);
-    Q_DISABLE_COPY(SsdpResponder)
+    SearchResponder(const QString &name, const QHostAddress &address, DeviceLog &log,
+                    QObject *parent = nullptr);
+    Q_DISABLE_COPY(SearchResponder)
 
     bool start(QString *error);
     // A device that is restarting answers nothing.

@@ -1,4 +1,4 @@
-#include "ssdpresponder.h"
+#include "searchresponder.h"
 
 #include "devicelog.h"
 
@@ -26,14 +26,14 @@ QNetworkInterface interfaceHolding(const QHostAddress &address)
 
 } // namespace
 
-SsdpResponder::SsdpResponder(const QString &name, const QHostAddress &address, DeviceLog &log,
-                             QObject *parent)
+SearchResponder::SearchResponder(const QString &name, const QHostAddress &address, DeviceLog &log,
+                                 QObject *parent)
     : QObject(parent), mName(name), mAddress(address), mLog(log), mSocket(new QUdpSocket(this))
 {
-    connect(mSocket, &QUdpSocket::readyRead, this, &SsdpResponder::onReadyRead);
+    connect(mSocket, &QUdpSocket::readyRead, this, &SearchResponder::onReadyRead);
 }
 
-bool SsdpResponder::start(QString *error)
+bool SearchResponder::start(QString *error)
 {
     if (!mSocket->bind(QHostAddress::AnyIPv4, SsdpPort,
                        QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
@@ -52,8 +52,8 @@ bool SsdpResponder::start(QString *error)
     return true;
 }
 
-QByteArray SsdpResponder::answerFor(const QByteArray &datagram, const QString &name,
-                                    const QHostAddress &address)
+QByteArray SearchResponder::answerFor(const QByteArray &datagram, const QString &name,
+                                      const QHostAddress &address)
 {
     const QList<QByteArray> lines = datagram.split('\n');
     if (lines.isEmpty() || !lines.first().trimmed().startsWith("M-SEARCH"))
@@ -73,7 +73,7 @@ QByteArray SsdpResponder::answerFor(const QByteArray &datagram, const QString &n
            "\r\nLOCATION:" + address.toString().toUtf8() + "\r\n";
 }
 
-void SsdpResponder::onReadyRead()
+void SearchResponder::onReadyRead()
 {
     while (mSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = mSocket->receiveDatagram();

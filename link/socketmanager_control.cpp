@@ -1,0 +1,204 @@
+// The control connection: connecting, the password handshake and framed
+// instruction exchanges.
+
+#include "socketmanager.h"
+
+#include "linkresult.h"
+#include "linkwaits.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+using namespace LinkWaits;
+
+namespace {
+
+constexpr char kMarker1 = char(0x35);
+constexpr char kMarker2 = char(0xA4);
+constexpr int kMaxPayload = 252;
+constexpr int kFirstAnswerMs = 5000;
+constexpr int kCollectWindowMs = 200;
+constexpr int kReconnectPauseMs = 100;
+
+constexpr int kPasswordLength = 8;
+constexpr int kPasswordAnswerMs = 5000;
+
+// Length byte, the two markers, the code byte, then the payload; an empty
+// payload goes out as two zero bytes.
+QByteArray controlFrame(char codeByte, QByteArray payload)
+{
+    if (payload.isEmpty()) {
+        qDebug() << "sendInstruction: send data is empty";
+        payload = QByteArray(2, '\0');
+    }
+    QByteArray frame;
+    frame.reserve(4 + payload.size());
+    frame.append(char(quint8(payload.size() + 3)));
+    frame.append(kMarker1);
+    frame.append(kMarker2);
+    frame.append(codeByte);
+    frame.append(payload);
+    return frame;
+}
+
+bool isAnswerHead(const QByteArray &chunk, char codeByte)
+{
+    return chunk.size() >= 3 && chunk.at(0) == kMarker1 && chunk.at(1) == kMarker2 &&
+           chunk.at(2) == codeByte;
+}
+
+// The text part of an answer chunk as the debug log shows it.
+QString shownText(const QByteArray &chunk)
+{
+    QByteArray shown = chunk.mid(7);
+    const int zero = shown.indexOf('\0');
+    if (zero >= 0)
+        shown.truncate(zero);
+    return QString::fromUtf8(shown);
+}
+
+} // namespace
+
+// Marks a control exchange: while one runs, the event loop it keeps going
+// must not start another, which would take its answer.
+class SocketManager::ExchangeGuard
+{
+public:
+    explicit ExchangeGuard(SocketManager *link) : mLink(link) { mLink->beginExchange(); }
+    ~ExchangeGuard() { mLink->endExchange(); }
+    ExchangeGuard(const ExchangeGuard &) = delete;
+    ExchangeGuard &operator=(const ExchangeGuard &) = delete;
+
+private:
+    SocketManager *mLink;
+};
+
+int SocketManager::connectToHost(const QString &ip, int port)
+{
+    qDebug() << "Tesk: SocketManager::connectToHost";
+    qDebug().nospace() << "ip: " << ip << " port: " << port;
+    if (ip.isEmpty()) {
+        qDebug() << "wrong parameter";
+        return ExchangeResult::Refused;
+    }
+    if (mExchangeInProgress) {
+        qDebug() << "connectToHost: an exchange is in progress, refused";
+        return ExchangeResult::Busy;
+    }
+
+    {
+        ExchangeGuard guard(this);
+        mControlTcpSocket->disconnectFromHost();
+        runEventsFor(kReconnectPauseMs, QEventLoop::ExcludeUserInputEvents);
+        // An attempt still looking up or connecting ignores the orderly close
+        // and would make the socket refuse the new attempt; bytes written to
+        // a failed attempt must not reach the next device either.
+        mControlTcpSocket->abort();
+        // A connection that came up before this point is the one replaced
+        // here: it must not be announced as the new one.
+        mConnectedDuringExchange = false;
+    }
+
+    mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
+                                     QAbstractSocket::AnyIPProtocol);
+    return ExchangeResult::Ok;
+}
+
+int SocketManager::sendPassword(const QString &password)
+{
+    if (password.size() != kPasswordLength) {
+        qDebug() << "Invailid password";
+        return ExchangeResult::PasswordRefused;
+    }
+    if (mExchangeInProgress) {
+        qDebug() << "sendPassword: an exchange is in progress, refused";
+        return ExchangeResult::Busy;
+    }
+    ExchangeGuard guard(this);
+
+    const QDeadlineTimer deadline(kPasswordAnswerMs);
+    if (!writeWhenConnected(mControlTcpSocket, password.toUtf8(), deadline) ||
+        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
+        qDebug() << "auth time out";
+        return ExchangeResult::NoAnswer;
+    }
+
+    const QByteArray reply = mControlTcpSocket->readAll();
+    if (reply.startsWith('1')) {
+        qDebug() << "Tesk: auth is OK!";
+        return ExchangeResult::Ok;
+    }
+    qDebug() << "authorization failed!";
+    return ExchangeResult::PasswordRefused;
+}
+
+int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answer,
+                                   QByteArray payload)
+{
+    qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
+    if (mExchangeInProgress) {
+        qDebug() << "sendInstruction: an exchange is in progress, refused";
+        return ExchangeResult::Busy;
+    }
+    if (payload.size() > kMaxPayload) {
+        qDebug() << "sendInstruction: send data size too large, return";
+        return ExchangeResult::Refused;
+    }
+
+    const char codeByte = char(int(code) & 0xFF);
+    const QByteArray frame = controlFrame(codeByte, payload);
+    qDebug().nospace() << "socket send data size: " << frame.size();
+
+    ExchangeGuard guard(this);
+    discardPending(mControlTcpSocket);
+    const QDeadlineTimer deadline(kFirstAnswerMs);
+    if (!writeWhenConnected(mControlTcpSocket, frame, deadline) ||
+        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
+        qDebug() << "Tesk: server answer timeout";
+        return ExchangeResult::NoAnswer;
+    }
+    qDebug().nospace() << "Tesk: read ready, bytesAvailable: "
+                       << mControlTcpSocket->bytesAvailable();
+    collectAnswer(code, answer);
+    return ExchangeResult::Ok;
+}
+
+// Reads answer bytes in windows until a window brings none, within a time
+// and byte bound against a device that never falls silent.
+void SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
+{
+    const char codeByte = char(int(code) & 0xFF);
+    QElapsedTimer collecting;
+    collecting.start();
+    qint64 collected = 0;
+    for (;;) {
+        // User input waits until the exchange is over; a click handled now
+        // could start another exchange.
+        runEventsFor(kCollectWindowMs, QEventLoop::ExcludeUserInputEvents);
+        // The socket buffers at most kControlReadBufferBytes; what is taken
+        // from it stops at the answer bound.
+        const QByteArray chunk = mControlTcpSocket->read(kMaxCollectBytes - collected);
+        if (chunk.isEmpty())
+            break;
+        collected += chunk.size();
+        qDebug().nospace().noquote()
+            << "Tesk: data.size : " << chunk.size() << " read data: " << shownText(chunk);
+
+        if (isAnswerHead(chunk, codeByte)) {
+            answer = chunk;
+        } else if (code == ReadFile) {
+            // List answers come in pieces after their head.
+            answer.append(chunk);
+        } else {
+            qDebug() << "WARNING: wrong protocol of answer, ignore read data";
+        }
+
+        if (collected >= kMaxCollectBytes || collecting.elapsed() >= kMaxCollectMs) {
+            qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
+                               << collected << " bytes";
+            break;
+        }
+    }
+}

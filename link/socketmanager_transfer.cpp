@@ -1,0 +1,67 @@
+// The file-transfer connection (upload thread): opening it and sending one
+// file over it.
+
+#include "socketmanager.h"
+
+#include "filetransfer.h"
+#include "linkresult.h"
+#include "linkwaits.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTcpSocket>
+
+namespace {
+
+// Only a one-byte acknowledgement is expected on the transfer connection.
+constexpr int kTransferReadBufferBytes = 64 * 1024;
+
+} // namespace
+
+int SocketManager::connectToFilePort(const QString &ip, int port)
+{
+    qDebug() << "Tesk: SocketManager::connectToFilePort";
+    if (ip.isEmpty()) {
+        qDebug() << "wrong parameter";
+        return ExchangeResult::Refused;
+    }
+    mTransferHost = ip;
+    mTransferPort = quint16(port);
+    freshTransferSocket();
+    return ExchangeResult::Ok;
+}
+
+QTcpSocket *SocketManager::freshTransferSocket()
+{
+    if (mTransferTcpSocket) {
+        // Unread bytes at close would make the kernel reset the connection,
+        // which may cost the device the end of the last file.
+        LinkWaits::discardPending(mTransferTcpSocket);
+        mTransferTcpSocket->close();
+        delete mTransferTcpSocket;
+        mTransferTcpSocket = nullptr;
+    }
+    mTransferTcpSocket = new QTcpSocket;
+    mTransferTcpSocket->setReadBufferSize(kTransferReadBufferBytes);
+    mTransferTcpSocket->connectToHost(mTransferHost, mTransferPort, QIODevice::ReadWrite,
+                                      QAbstractSocket::AnyIPProtocol);
+    mTransferSpent = false;
+    return mTransferTcpSocket;
+}
+
+int SocketManager::sendFileToHost(QFile &file)
+{
+    // Whatever the old connection still carries belongs to an earlier file.
+    if (mTransferTcpSocket && mTransferSpent) {
+        qDebug() << "Tesk: new transfer connection for the next file";
+        freshTransferSocket();
+    }
+    const QString path = file.fileName();
+    FileTransfer transfer(mTransferTcpSocket, file, [this, &path](int percent, int state) {
+        emit fileSendProgress(path, percent, state);
+    });
+    const FileTransfer::Outcome outcome = transfer.run();
+    if (FileTransfer::leavesConnectionSpent(outcome))
+        mTransferSpent = true;
+    return FileTransfer::resultCode(outcome);
+}

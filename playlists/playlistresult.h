@@ -1,0 +1,18 @@
+#pragma once
+
+#include "linkresult.h"
+
+// Results of PlayListManager besides those of the exchange it forwards.
+namespace PlayListResult {
+enum Code : int
+{
+    Ok = ExchangeResult::Ok,
+    // The playlist file was not written (name refused, write failed), or
+    // the playlist answer could not be read.
+    Failed = 1,
+    // Argument or answer too short to use; nothing was sent.
+    Refused = ExchangeResult::Refused,
+    // The exchange succeeded but the answer is shorter than needed.
+    BadAnswer = 5,
+};
+} // namespace PlayListResult
