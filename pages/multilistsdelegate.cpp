@@ -1,13 +1,13 @@
 #include "multilistsdelegate.h"
 
 #include "multilistrowgeometry.h"
+#include "rowframe.h"
 #include "rowpicture.h"
 
 #include <QDebug>
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 #include <limits>
 
@@ -62,18 +62,7 @@ void MultiListsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!g.remove.isEmpty())
         painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    const QRect &r = option.rect;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), r.bottom())), 0,
-                           0);
-    if (option.state & QStyle::State_MouseOver) {
-        painter->setPen(QColor(0, 129, 253, 150));
-        painter->setBrush(QColor(0, 129, 253, 50));
-    } else {
-        painter->setPen(QPen(Qt::white, 0.05));
-        painter->setBrush(Qt::NoBrush);
-    }
-    painter->drawPath(outline);
+    RowFrame::paint(painter, option);
 
     painter->restore();
 }
@@ -92,10 +81,9 @@ QWidget *MultiListsDelegate::createEditor(QWidget *, const QStyleOptionViewItem 
 bool MultiListsDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                      const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
-        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+    if (!RowFrame::isRowMouseEvent(event))
         return false;
+    const QEvent::Type type = event->type();
     if (!index.isValid())
         return false;
 

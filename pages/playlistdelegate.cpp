@@ -2,12 +2,12 @@
 
 #include "playlistitem.h"
 #include "playlistrowgeometry.h"
+#include "rowframe.h"
 #include "rowpicture.h"
 
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 
 namespace {
@@ -20,18 +20,6 @@ PlayListItem recordOf(const QModelIndex &index)
     return PlayListItem();
 }
 
-QPainterPath rowOutline(const QRect &row)
-{
-    const int x = row.x();
-    const int y = row.y();
-    QPainterPath path;
-    path.moveTo(x + row.width() - 1, y);
-    path.lineTo(x, y);
-    path.lineTo(x, y + row.height() - 1);
-    path.lineTo(x + row.width() - 1, y + row.height() - 1);
-    path.closeSubpath();
-    return path;
-}
 } // namespace
 
 PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
@@ -79,19 +67,11 @@ void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    const QPainterPath outline = rowOutline(option.rect);
-    if (option.state & QStyle::State_MouseOver) {
-        painter->setPen(QColor(0, 129, 253, 150));
-        painter->setBrush(QColor(0, 129, 253, 50));
-        painter->drawPath(outline);
+    if (RowFrame::paint(painter, option)) {
         if (mMode == PlayListMode)
             painter->drawPixmap(g.play, rowPicture(QStringLiteral("play-gray.png")));
         drawCyclesAdjustment(painter, option);
         drawOperationButton(painter, g.remove);
-    } else {
-        painter->setPen(QPen(Qt::white, 0.05));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(outline);
     }
 
     painter->restore();
@@ -134,10 +114,9 @@ void PlayListDelegate::drawOperationButton(QPainter *painter, QRect deleteRect) 
 bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
-        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+    if (!RowFrame::isRowMouseEvent(event))
         return false;
+    const QEvent::Type type = event->type();
     if (!index.isValid())
         return false;
 

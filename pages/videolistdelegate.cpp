@@ -1,5 +1,6 @@
 #include "videolistdelegate.h"
 
+#include "rowframe.h"
 #include "rowpicture.h"
 #include "videoitem.h"
 #include "videolistrowgeometry.h"
@@ -8,7 +9,6 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QTextOption>
 
@@ -61,21 +61,7 @@ void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    const QRect &r = option.rect;
-    QPainterPath outline;
-    outline.moveTo(r.x() + r.width() - 1, r.y());
-    outline.lineTo(r.x(), r.y());
-    outline.lineTo(r.x(), r.y() + r.height() - 1);
-    outline.lineTo(r.x() + r.width() - 1, r.y() + r.height() - 1);
-    outline.closeSubpath();
-    if (option.state & QStyle::State_MouseOver) {
-        painter->setPen(QColor(0, 129, 253, 150));
-        painter->setBrush(QColor(0, 129, 253, 50));
-    } else {
-        painter->setPen(QPen(Qt::white, 0.05));
-        painter->setBrush(Qt::NoBrush);
-    }
-    painter->drawPath(outline);
+    RowFrame::paint(painter, option);
 
     painter->restore();
 }
@@ -94,10 +80,9 @@ QWidget *VideoListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &
 bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
-        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+    if (!RowFrame::isRowMouseEvent(event))
         return false;
+    const QEvent::Type type = event->type();
     if (!index.isValid())
         return false;
 
