@@ -71,6 +71,7 @@ private:
     SocketManager();
     void onHostConnected();
     class ExchangeGuard;
+    bool refusedWhileBusy(const char *request) const;
     void collectAnswer(InstructionNum code, QByteArray &answer);
     void beginExchange();
     void endExchange();

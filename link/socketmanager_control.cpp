@@ -75,6 +75,16 @@ private:
     SocketManager *mLink;
 };
 
+// A request made while an exchange runs is turned away before it changes
+// anything.
+bool SocketManager::refusedWhileBusy(const char *request) const
+{
+    if (!mExchangeInProgress)
+        return false;
+    qDebug().nospace() << request << ": an exchange is in progress, refused";
+    return true;
+}
+
 int SocketManager::connectToHost(const QString &ip, int port)
 {
     qDebug() << "Tesk: SocketManager::connectToHost";
@@ -83,10 +93,8 @@ int SocketManager::connectToHost(const QString &ip, int port)
         qDebug() << "wrong parameter";
         return ExchangeResult::Refused;
     }
-    if (mExchangeInProgress) {
-        qDebug() << "connectToHost: an exchange is in progress, refused";
+    if (refusedWhileBusy("connectToHost"))
         return ExchangeResult::Busy;
-    }
 
     {
         ExchangeGuard guard(this);
@@ -112,10 +120,8 @@ int SocketManager::sendPassword(const QString &password)
         qDebug() << "Invailid password";
         return ExchangeResult::PasswordRefused;
     }
-    if (mExchangeInProgress) {
-        qDebug() << "sendPassword: an exchange is in progress, refused";
+    if (refusedWhileBusy("sendPassword"))
         return ExchangeResult::Busy;
-    }
     ExchangeGuard guard(this);
 
     const QDeadlineTimer deadline(kPasswordAnswerMs);
@@ -138,10 +144,8 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
                                    QByteArray payload)
 {
     qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
-    if (mExchangeInProgress) {
-        qDebug() << "sendInstruction: an exchange is in progress, refused";
+    if (refusedWhileBusy("sendInstruction"))
         return ExchangeResult::Busy;
-    }
     if (payload.size() > kMaxPayload) {
         qDebug() << "sendInstruction: send data size too large, return";
         return ExchangeResult::Refused;

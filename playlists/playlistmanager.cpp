@@ -30,6 +30,18 @@ QString textFrom(const QByteArray &data, int offset)
     return QString::fromUtf8(bytes);
 }
 
+// The records of a list answer: one a line, fields split at `separator`;
+// empty lines and empty fields do not count.
+QList<QStringList> recordsOf(const QByteArray &data, QChar separator)
+{
+    QList<QStringList> records;
+    const QStringList lines =
+        textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        records.append(line.split(separator, Qt::SkipEmptyParts));
+    return records;
+}
+
 int send(InstructionNum code, QByteArray &answer, const QByteArray &payload = QByteArray())
 {
     return SocketManager::getInstance()->sendInstruction(code, answer, payload);
@@ -73,10 +85,7 @@ int PlayListManager::parsePlayListData(const QByteArray &playListData, QList<Pla
         qDebug() << "Wrong parameter, playListData's size not valid";
         return PlayListResult::Refused;
     }
-    const QStringList lines =
-        textFrom(playListData, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QStringList &fields : recordsOf(playListData, QLatin1Char(','))) {
         if (fields.size() < 3)
             continue;
         PlayListItem item;
@@ -95,10 +104,7 @@ int PlayListManager::parseVideoListData(const QByteArray &data, QList<VideoItem>
 {
     if (data.size() <= 6)
         return PlayListResult::BadAnswer;
-    const QStringList lines =
-        textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QStringList &fields : recordsOf(data, QLatin1Char(';'))) {
         if (fields.size() < 2)
             continue;
         VideoItem video;
