@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -43,6 +44,7 @@ public:
         const int fd = int(socket->socketDescriptor());
         QDeadlineTimer deadline(2000);
         int unacknowledged = 0;
+        // The kernel tells nobody when the peer acknowledges: poll its count.
         while (::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
                !deadline.hasExpired())
             QThread::msleep(1);
@@ -284,14 +286,7 @@ void FakeDevice::recordPassword(const QByteArray &password)
 namespace {
 template <typename Pred> bool waitUntil(Pred pred, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(pred, timeoutMs);
 }
 } // namespace
 

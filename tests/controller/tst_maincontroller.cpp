@@ -334,7 +334,7 @@ void TestMainController::playerCommandFailureOnlySignals()
 {
     // A device that has gone away: every command fails at once.
     mDevice.closeConnections();
-    QTest::qWait(200);
+    QTRY_COMPARE(mDevice.closedCount(), mDevice.connectionCount());
     QSignalSpy failed(mController, &MainController::connectFailed);
     QCOMPARE(mController->continuePlayer(), 0);
     QCOMPARE(mController->getPlayerState(), 3);

@@ -7,10 +7,12 @@
 //   linkexitprobe uploading <file>   (quit requested while the upload blocks)
 #include "netnsguard.h"
 #include "socketmanager.h"
+#include "tcptable.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -31,6 +33,11 @@ bool waitForControlConnection(SocketManager *link)
         return false;
     loop.exec();
     return up;
+}
+
+bool waitForBlockedUpload(const QString &address)
+{
+    return QTest::qWaitFor([&] { return TcpTable::bytesQueued(address, 8002, 4096); }, 5000);
 }
 
 } // namespace
@@ -65,7 +72,9 @@ int main(int argc, char *argv[])
                 QMetaObject::invokeMethod(&context, upload, Qt::BlockingQueuedConnection);
             } else {
                 QMetaObject::invokeMethod(&context, upload, Qt::QueuedConnection);
-                QThread::msleep(500);
+                // Quit while the upload blocks on a device that takes nothing.
+                if (!waitForBlockedUpload(address))
+                    return 5;
                 worker.requestInterruption();
             }
             worker.quit();

@@ -56,9 +56,8 @@ private:
 
 void TestLinkConnection::init()
 {
-    mDevice = std::make_unique<FakeDevice>(QStringLiteral("192.168.2.1"), 8000);
-    QVERIFY(mDevice->listen());
-    QVERIFY(LinkTest::connectControl(*mDevice, QStringLiteral("192.168.2.1"), 1));
+    mDevice = LinkTest::connectedDevice();
+    QVERIFY(mDevice);
 }
 
 void TestLinkConnection::cleanup()
@@ -119,6 +118,7 @@ void TestLinkConnection::reconnectAbandonsStalledAttempt()
     QVERIFY(stalled.port() != 0);
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
     QCOMPARE(mLink->connectToHost(QStringLiteral("127.0.0.1"), stalled.port()), 0);
+    // Nothing can be awaited here: the check is that no connection comes up.
     QTest::qWait(300);
     QCOMPARE(up.count(), 0); // the attempt really hangs
 

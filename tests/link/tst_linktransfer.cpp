@@ -6,6 +6,7 @@
 #include "netnsguard.h"
 #include "processstats.h"
 #include "socketmanager.h"
+#include "tcptable.h"
 #include "transferpeer.h"
 
 #include <QAtomicInt>
@@ -116,6 +117,9 @@ private slots:
 
 private:
     int onWorker(const std::function<int()> &job);
+    // Connects to 192.168.2.1 at `port` and sends one file there from the
+    // worker thread; its result.
+    int sendOne(const QString &path, quint16 port = 8002);
     // Sends two files one after the other on one transfer connection to
     // 192.168.2.1 from the worker thread; their results.
     QPair<int, int> sendTwo(const QString &first, const QString &second);
@@ -150,6 +154,15 @@ int TestLinkTransfer::onWorker(const std::function<int()> &job)
     QMetaObject::invokeMethod(
         mWorkerContext, [&] { result = job(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+int TestLinkTransfer::sendOne(const QString &path, quint16 port)
+{
+    return onWorker([&] {
+        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), port);
+        QFile file(path);
+        return mLink->sendFileToHost(file);
+    });
 }
 
 QPair<int, int> TestLinkTransfer::sendTwo(const QString &first, const QString &second)
@@ -211,12 +224,7 @@ void TestLinkTransfer::clipHeaderOnTheWire()
     const QByteArray content = pattern(10000);
     const QString path = makeFile("clip.mp4", content);
 
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-                 QFile file(path);
-                 return mLink->sendFileToHost(file);
-             }),
-             0);
+    QCOMPARE(sendOne(path), 0);
 
     const QByteArray head =
         bytes({0x01, 0, 0, 0, 0, 0, 0, 0x27, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x08}) + "clip.mp4";
@@ -271,12 +279,7 @@ void TestLinkTransfer::sendFile()
 
     if (!message.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-                 QFile file(path);
-                 return mLink->sendFileToHost(file);
-             }),
-             result);
+    QCOMPARE(sendOne(path), result);
 
     const QByteArray expected = stream(name.toUtf8(), content);
     QVERIFY(device.waitForBytes(expected.size(), 5000));
@@ -300,13 +303,7 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
     const QString firstPath = makeFile("first.mp4", first);
     const QString secondPath = makeFile("second.jpg", second);
 
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-                 QFile a(firstPath);
-                 QFile b(secondPath);
-                 return mLink->sendFileToHost(a) * 10 + mLink->sendFileToHost(b);
-             }),
-             0);
+    QCOMPARE(sendTwo(firstPath, secondPath), qMakePair(0, 0));
 
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), stream("first.mp4", first) + stream("second.jpg", second));
@@ -393,11 +390,7 @@ void TestLinkTransfer::debugLines()
     QStringList logged;
     {
         DebugLines capture;
-        onWorker([&] {
-            mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-            QFile file(path);
-            return mLink->sendFileToHost(file);
-        });
+        sendOne(path);
         logged = capture.taken();
     }
     QCOMPARE(logged, lines);
@@ -414,12 +407,7 @@ void TestLinkTransfer::progressIsCappedAndPaced()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-                 QFile file(path);
-                 return mLink->sendFileToHost(file);
-             }),
-             0);
+    QCOMPARE(sendOne(path), 0);
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY2(progress.count() >= 2, qPrintable(QString::number(progress.count())));
@@ -462,12 +450,7 @@ void TestLinkTransfer::connectionDown()
     const QString path = makeSparseFile("dropped.mp4", 8 * 1024 * 1024);
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), port);
-                 QFile file(path);
-                 return mLink->sendFileToHost(file);
-             }),
-             6);
+    QCOMPARE(sendOne(path, port), 6);
     for (const auto &args : progress)
         QVERIFY(args.at(1).toInt() < 100 || args.at(2).toInt() == 1);
 }
@@ -506,7 +489,12 @@ void TestLinkTransfer::interruptionStopsTransfer()
         result = mLink->sendFileToHost(file);
         done = 1;
     });
-    QTest::qWait(500); // let the transfer reach its blocking wait
+    // The interruption must find the transfer in its blocking wait: the
+    // attempt unanswered, or content piling up in front of the stuck device.
+    if (duringContent)
+        QTRY_VERIFY(TcpTable::bytesQueued(address, port, 4096));
+    else
+        QTRY_VERIFY(TcpTable::attemptPending(address, port));
     QVERIFY(!done.loadAcquire());
     mWorker.requestInterruption();
 
@@ -591,12 +579,7 @@ void TestLinkTransfer::droppedConnectionStopsReading()
 
     const qint64 readBefore = ProcessStats::bytesRead();
     QVERIFY(readBefore >= 0);
-    QCOMPARE(onWorker([&] {
-                 mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-                 QFile file(path);
-                 return mLink->sendFileToHost(file);
-             }),
-             6);
+    QCOMPARE(sendOne(path), 6);
     const qint64 read = ProcessStats::bytesRead() - readBefore;
 
     QVERIFY2(read < size / 8, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
@@ -632,19 +615,9 @@ void TestLinkTransfer::answeredPlaylistDoesNotCountForNextFile()
         return out;
     });
 
-    int first = -1;
-    int second = -1;
-    onWorker([&] {
-        mLink->connectToFilePort(QStringLiteral("192.168.2.1"), 8002);
-        QFile a(firstPath);
-        QFile b(secondPath);
-        first = mLink->sendFileToHost(a);
-        second = mLink->sendFileToHost(b);
-        return 0;
-    });
-
-    QCOMPARE(first, 0);
-    QCOMPARE(second, 5);
+    const QPair<int, int> results = sendTwo(firstPath, secondPath);
+    QCOMPARE(results.first, 0);
+    QCOMPARE(results.second, 5);
     QCOMPARE(files.loadAcquire(), 2);
 }
 
