@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QString>
 
+#include <memory>
+
 // Opening the control connection the way every link-level suite does. Only
 // suites that link the link library include this.
 namespace LinkTest {
@@ -24,6 +26,20 @@ inline bool connectControl(const QString &address, int port = 8000)
 inline bool connectControl(FakeDevice &device, const QString &address, int expectedConnections)
 {
     return connectControl(address) && device.waitForConnections(expectedConnections, 5000);
+}
+
+// A fake device at the display's control port answering with `responder`
+// (none: the device's own default), and the control connection to it open;
+// null when either fails.
+inline std::unique_ptr<FakeDevice> connectedDevice(FakeDevice::FrameResponder responder = nullptr)
+{
+    const QString address = QStringLiteral("192.168.2.1");
+    auto device = std::make_unique<FakeDevice>(address, 8000);
+    if (responder)
+        device->setControlResponder(std::move(responder));
+    if (!device->listen() || !connectControl(*device, address, 1))
+        return nullptr;
+    return device;
 }
 
 } // namespace LinkTest

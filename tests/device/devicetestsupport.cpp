@@ -13,4 +13,21 @@ FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device,
                                   });
 }
 
+QList<int> results(const QSignalSpy &spy)
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : spy)
+        out.append(args.at(0).toInt());
+    return out;
+}
+
+std::unique_ptr<FakeDevice> gatedDevice(const QByteArray &accepted, int silentFrom)
+{
+    auto device = std::make_unique<FakeDevice>(QStringLiteral("192.168.0.1"), 8000);
+    device->setHandler(passwordGate(accepted, device.get(), silentFrom));
+    if (!device->listen())
+        return nullptr;
+    return device;
+}
+
 } // namespace DeviceTestSupport

@@ -5,8 +5,12 @@
 #include "testfiles.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Helpers shared by the device access tests.
 namespace DeviceTestSupport {
@@ -18,6 +22,13 @@ namespace DeviceTestSupport {
 FakeDevice::Handler passwordGate(const QByteArray &accepted, FakeDevice *device,
                                  int silentFrom = -1,
                                  FakeDevice::FrameResponder responder = nullptr);
+
+// The connection results a spy on connectToDeviceResult has seen, in order.
+QList<int> results(const QSignalSpy &spy);
+
+// A device in net mode at 192.168.0.1 behind passwordGate(), listening; null
+// when its port is taken.
+std::unique_ptr<FakeDevice> gatedDevice(const QByteArray &accepted, int silentFrom = -1);
 
 using DeviceBytes::ssdpAnswer;
 

@@ -1,16 +1,15 @@
 #include "deviceconnection.h"
+#include "devicetestsupport.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "stalledlistener.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+using DeviceTestSupport::results;
 
 // The 5-second connection time-out. Slow by nature, so kept apart.
 class TestConnectionTimeout : public QObject
@@ -23,56 +22,6 @@ private slots:
     void noTimeoutAfterResult();
     void pendingConnectionNotTakenForNextAttempt();
 };
-
-namespace {
-
-QList<int> results(const QSignalSpy &spy)
-{
-    QList<int> out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.at(0).toInt());
-    return out;
-}
-
-// A listener whose accept queue is full: the kernel drops further SYNs, so
-// a client keeps retrying (after 1, 3, 7 s) until the queue has room again.
-class StalledListener
-{
-public:
-    StalledListener(const char *address, quint16 port)
-    {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        ::inet_pton(AF_INET, address, &sa.sin_addr);
-        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(mListener, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
-            ::listen(mListener, 0) != 0)
-            return;
-        // A backlog of 0 holds one finished connection.
-        mFiller = ::socket(AF_INET, SOCK_STREAM, 0);
-        mReady = ::connect(mFiller, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
-    }
-    ~StalledListener()
-    {
-        for (int fd : {mAccepted, mFiller, mListener})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    bool ready() const { return mReady; }
-    // Takes the filler off the queue so that the next SYN is answered.
-    void release() { mAccepted = ::accept(mListener, nullptr, nullptr); }
-
-private:
-    int mListener = -1;
-    int mFiller = -1;
-    int mAccepted = -1;
-    bool mReady = false;
-};
-
-} // namespace
 
 // A connection that comes up only after the time-out: result 3 at 5 s, and
 // then, for the same attempt, the result of the late connection.
@@ -128,6 +77,8 @@ void TestConnectionTimeout::noTimeoutAfterResult()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(results(spy), QList<int>{expected});
 
+    // A late second result is what is looked for: it can only be ruled out
+    // by letting the time-out pass.
     QTest::qWait(5500); // past the time-out
     QCOMPARE(results(spy), QList<int>{expected});
 }

@@ -42,7 +42,6 @@ private slots:
 private:
     // Puts a searched device into the list as if it had answered a search.
     void announce(const QString &name, const QString &address);
-    QList<int> results(const QSignalSpy &spy) const;
 
     std::unique_ptr<WorkingDir> mDir;
     std::unique_ptr<DeviceConnection> mConnection;
@@ -63,14 +62,6 @@ void TestDeviceConnection::cleanup()
 void TestDeviceConnection::announce(const QString &name, const QString &address)
 {
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, address));
-}
-
-QList<int> TestDeviceConnection::results(const QSignalSpy &spy) const
-{
-    QList<int> out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.at(0).toInt());
-    return out;
 }
 
 void TestDeviceConnection::normalMode_data()
@@ -123,9 +114,8 @@ void TestDeviceConnection::normalMode()
 // asked for one, and a typed password that works is not remembered.
 void TestDeviceConnection::typedAddressAsksForPassword()
 {
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("abcd1234", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("abcd1234");
+    QVERIFY(device);
 
     mConnection = std::make_unique<DeviceConnection>();
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
@@ -140,18 +130,17 @@ void TestDeviceConnection::typedAddressAsksForPassword()
     QCOMPARE(results(spy), (QList<int>{7, 0}));
     QVERIFY(mConnection->isDeviceConnected());
     // The password goes on a fresh connection; the first one saw nothing.
-    QCOMPARE(device.connectionCount(), 2);
-    QCOMPARE(device.received(0), QByteArray());
-    QCOMPARE(device.received(1), QByteArray("abcd1234"));
+    QCOMPARE(device->connectionCount(), 2);
+    QCOMPARE(device->received(0), QByteArray());
+    QCOMPARE(device->received(1), QByteArray("abcd1234"));
     QVERIFY(!QFile::exists("password.txt"));
 }
 
 void TestDeviceConnection::rememberedPasswordAccepted()
 {
     QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234,192.168.0.1\n"));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("abcd1234", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("abcd1234");
+    QVERIFY(device);
 
     mConnection = std::make_unique<DeviceConnection>();
     announce("ORV_120K_A", "192.168.0.1");
@@ -167,8 +156,8 @@ void TestDeviceConnection::rememberedPasswordAccepted()
     QCOMPARE(mConnection->getDeviceIpAddress(), QStringLiteral("192.168.0.1"));
     QCOMPARE(mConnection->getDeviceInfo().ssid(), name);
     QCOMPARE(mConnection->getDeviceInfo().resolustion(), QStringLiteral("768x768"));
-    QCOMPARE(device.connectionCount(), 1);
-    QCOMPARE(device.received(0), QByteArray("abcd1234"));
+    QCOMPARE(device->connectionCount(), 1);
+    QCOMPARE(device->received(0), QByteArray("abcd1234"));
 }
 
 void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted_data()
@@ -207,9 +196,8 @@ void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted()
     QFETCH(QByteArray, onWire);
 
     QVERIFY(writeFile("password.txt", file));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("abcd1234", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("abcd1234");
+    QVERIFY(device);
 
     mConnection = std::make_unique<DeviceConnection>();
     announce("ORV_120K_A", "192.168.0.1");
@@ -225,9 +213,9 @@ void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted()
     QCOMPARE(results(spy), QList<int>{expected});
     QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
     // The device thread may count the connection after the client saw it up.
-    QVERIFY(device.waitForConnections(1, 2000));
-    QCOMPARE(device.connectionCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(device.received(0), onWire, 1000);
+    QVERIFY(device->waitForConnections(1, 2000));
+    QCOMPARE(device->connectionCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device->received(0), onWire, 1000);
     QCOMPARE(readFile("password.txt"), file);
 }
 
@@ -254,9 +242,8 @@ void TestDeviceConnection::refusedRememberedThenTyped()
 
     const QByteArray oldFile = "ORV_120R_X,oldpass1,192.168.0.1\n";
     QVERIFY(writeFile("password.txt", oldFile));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("newpass1", &device, silent ? 1 : -1));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("newpass1", silent ? 1 : -1);
+    QVERIFY(device);
 
     mConnection = std::make_unique<DeviceConnection>();
     announce("ORV_120R_X", "192.168.0.1");
@@ -265,14 +252,14 @@ void TestDeviceConnection::refusedRememberedThenTyped()
     QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(results(spy), QList<int>{7});
-    QCOMPARE(device.received(0), QByteArray("oldpass1"));
+    QCOMPARE(device->received(0), QByteArray("oldpass1"));
     QVERIFY(!mConnection->isDeviceConnected());
 
     QCOMPARE(mConnection->sendPassword(typed), expected);
     QCOMPARE(results(spy), (QList<int>{7, expected}));
     QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
-    QTRY_COMPARE_WITH_TIMEOUT(device.connectionCount(), 2, 2000);
-    QCOMPARE(device.received(1), onWire);
+    QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 2, 2000);
+    QCOMPARE(device->received(1), onWire);
 
     const bool remembered = expected == 0;
     QCOMPARE(mConnection->searchedDevices().at(0).password,
@@ -380,9 +367,8 @@ void TestDeviceConnection::debugLines()
     QFETCH(QStringList, lines);
 
     QVERIFY(writeFile("password.txt", "ORV_120K_A,abcd1234,192.168.0.1\n"));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("abcd1234", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("abcd1234");
+    QVERIFY(device);
     mConnection = std::make_unique<DeviceConnection>();
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
 

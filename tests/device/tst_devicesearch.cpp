@@ -184,9 +184,8 @@ void TestDeviceSearch::impostorAnsweringSearchGetsNoPassword()
     QVERIFY(writeFile("password.txt", "ORV_63M_A,abcd1234\n"));
     SsdpResponder impostor({ssdpAnswer("ORV_63M_A", "192.168.0.1").toUtf8()});
     QVERIFY(impostor.start());
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("abcd1234", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("abcd1234");
+    QVERIFY(device);
 
     DeviceConnection connection;
     QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
@@ -197,10 +196,10 @@ void TestDeviceSearch::impostorAnsweringSearchGetsNoPassword()
     QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(spy.at(0).at(0).toInt(), 7);
-    QVERIFY(device.waitForConnections(1, 2000));
-    QCOMPARE(device.connectionCount(), 1);
-    QCOMPARE(device.received(0), QByteArray());
-    QVERIFY(device.passwords().isEmpty());
+    QVERIFY(device->waitForConnections(1, 2000));
+    QCOMPARE(device->connectionCount(), 1);
+    QCOMPARE(device->received(0), QByteArray());
+    QVERIFY(device->passwords().isEmpty());
 }
 
 void TestDeviceSearch::findIndexByAddress_data()

@@ -178,9 +178,8 @@ void TestPasswordFile::savedAfterTypedPassword()
     }
     ::umask(0);
 
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("mmmmmmmm", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("mmmmmmmm");
+    QVERIFY(device);
 
     DeviceConnection connection;
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("mid", "192.168.0.1"));
@@ -261,9 +260,8 @@ void TestPasswordFile::noPasswordInDebugLog()
     const QString remembered = "Rem3mb3r";
     const QString typed = "Typ3dPw1";
     QVERIFY(writeFile("password.txt", "ORV_120K_A," + remembered.toUtf8() + ",192.168.0.1\n"));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate(typed.toUtf8(), &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice(typed.toUtf8());
+    QVERIFY(device);
 
     QStringList lines;
     {
@@ -280,7 +278,7 @@ void TestPasswordFile::noPasswordInDebugLog()
         connection.savePasswordToFile("ORV_63M_B", remembered);
         lines = capture.taken();
     }
-    QCOMPARE(device.passwords(), (QList<QByteArray>{remembered.toUtf8(), typed.toUtf8()}));
+    QCOMPARE(device->passwords(), (QList<QByteArray>{remembered.toUtf8(), typed.toUtf8()}));
 
     // The expected lines are there, so the capture did see the run.
     QVERIFY(lines.contains("mPasswordMap: ORV_120K_A"));
@@ -313,9 +311,8 @@ void TestPasswordFile::craftedSearchNameCannotPlantLines()
 
     const QByteArray before = "victim,vvvvvvvv,192.168.2.1\n";
     QVERIFY(writeFile("password.txt", before));
-    FakeDevice device("192.168.0.1", 8000);
-    device.setHandler(passwordGate("pppppppp", &device));
-    QVERIFY(device.listen());
+    const std::unique_ptr<FakeDevice> device = gatedDevice("pppppppp");
+    QVERIFY(device);
 
     DeviceConnection connection;
     QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);

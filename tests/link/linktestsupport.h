@@ -5,6 +5,7 @@
 #include "fakedevice.h"
 #include "linkconnect.h"
 #include "socketmanager.h"
+#include "stalledlistener.h"
 
 #include <QByteArray>
 #include <QSignalSpy>
@@ -24,41 +25,7 @@ using DeviceBytes::bytes;
 
 using DeviceBytes::answerHead;
 
-// A listener whose accept queue is full: further connection attempts get no
-// answer at all and stay in the connecting state.
-class StalledListener
-{
-public:
-    StalledListener()
-    {
-        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
-            ::listen(mListener, 0) != 0 ||
-            ::getsockname(mListener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return;
-        mPort = ntohs(addr.sin_port);
-        mFiller = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(mFiller, reinterpret_cast<sockaddr *>(&addr), len) != 0)
-            mPort = 0;
-    }
-    ~StalledListener()
-    {
-        if (mFiller >= 0)
-            ::close(mFiller);
-        if (mListener >= 0)
-            ::close(mListener);
-    }
-    quint16 port() const { return mPort; }
-
-private:
-    int mListener = -1;
-    int mFiller = -1;
-    quint16 mPort = 0;
-};
+using ::StalledListener;
 
 // Accepts connections in the kernel only, with a tiny receive buffer, and
 // never reads: a sender soon blocks in its waits.

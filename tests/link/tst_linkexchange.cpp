@@ -61,12 +61,10 @@ private:
 
 void TestLinkExchange::init()
 {
-    mDevice = std::make_unique<FakeDevice>(QStringLiteral("192.168.2.1"), 8000);
-    mDevice->setControlResponder([](const QByteArray &frame) {
+    mDevice = LinkTest::connectedDevice([](const QByteArray &frame) {
         return QList<Chunk>{{0, answerTo(quint8(frame.at(3))), false}};
     });
-    QVERIFY(mDevice->listen());
-    QVERIFY(LinkTest::connectControl(*mDevice, QStringLiteral("192.168.2.1"), 1));
+    QVERIFY(mDevice);
     // Announcements of the connection's own set-up are out of the way.
     QCoreApplication::processEvents();
 }

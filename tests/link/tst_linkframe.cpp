@@ -50,9 +50,8 @@ private:
 
 void TestLinkFrame::init()
 {
-    mDevice = std::make_unique<FakeDevice>(QStringLiteral("192.168.2.1"), 8000);
-    QVERIFY(mDevice->listen());
-    QVERIFY(LinkTest::connectControl(*mDevice, QStringLiteral("192.168.2.1"), 1));
+    mDevice = LinkTest::connectedDevice();
+    QVERIFY(mDevice);
 }
 
 void TestLinkFrame::cleanup()

@@ -4,10 +4,11 @@
 #include "debuglines.h"
 #include "devicebytes.h"
 #include "fakedevice.h"
-#include "linkconnect.h"
 #include "netnsguard.h"
 #include "playlistmanager.h"
+#include "sharedcontrollink.h"
 #include "socketmanager.h"
+#include "usingplaylist.h"
 #include "workingdir.h"
 
 #include <QtTest>
@@ -20,15 +21,6 @@ Q_DECLARE_METATYPE(Call)
 using namespace DeviceBytes;
 
 namespace {
-
-int playingIndexOf(PlayListManager &m)
-{
-    QString name;
-    QList<PlayListItem> items;
-    int playing = 0;
-    m.getUsingPlayList(name, items, playing);
-    return playing;
-}
 
 int listIndexOf(PlayListManager &m)
 {
@@ -60,13 +52,11 @@ private slots:
     void listAnswersDecoded();
 
 private:
-    void connectControl();
     // Full answer the device gives to `code` from now on; empty: echo the head.
     void answer(int code, const QByteArray &bytes);
-    QList<QByteArray> framesSince(int count) const { return mDevice->frames().mid(count); }
+    QList<QByteArray> framesSince(int count) const { return mLink.device()->frames().mid(count); }
 
-    FakeDevice *mDevice = nullptr;
-    bool mLinkDown = false; // a test dropped the connection on purpose
+    SharedControlLink mLink;
     QMutex mAnswersMutex;
     QHash<int, QByteArray> mAnswers;
     WorkingDir mWorkDir;
@@ -77,8 +67,7 @@ void TestPlayListCommands::initTestCase()
     // updatePlayList leaves a local copy in the current directory.
     QVERIFY(mWorkDir.isValid());
 
-    mDevice = new FakeDevice(QStringLiteral("192.168.2.1"), 8000);
-    mDevice->setControlResponder([this](const QByteArray &frame) {
+    QVERIFY(mLink.open([this](const QByteArray &frame) {
         const int code = frame.size() > 3 ? quint8(frame.at(3)) : -1;
         QByteArray bytes;
         {
@@ -88,9 +77,7 @@ void TestPlayListCommands::initTestCase()
         if (bytes.isEmpty())
             return FakeDevice::echoHead()(frame);
         return QList<Chunk>{{0, bytes, false}};
-    });
-    QVERIFY(mDevice->listen());
-    connectControl();
+    }));
 }
 
 void TestPlayListCommands::init()
@@ -101,22 +88,12 @@ void TestPlayListCommands::init()
 
 void TestPlayListCommands::cleanup()
 {
-    // Keep a failed test from leaving the later ones without a connection.
-    if (mLinkDown) {
-        mLinkDown = false;
-        connectControl();
-    }
+    QVERIFY(mLink.restore());
 }
 
 void TestPlayListCommands::cleanupTestCase()
 {
-    delete mDevice;
-    mDevice = nullptr;
-}
-
-void TestPlayListCommands::connectControl()
-{
-    QVERIFY(LinkTest::connectControl(QStringLiteral("192.168.2.1")));
+    mLink.close();
 }
 
 void TestPlayListCommands::answer(int code, const QByteArray &bytes)
@@ -232,7 +209,7 @@ void TestPlayListCommands::frames()
     QFETCH(QByteArray, frame);
 
     PlayListManager m;
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
     QCOMPARE(call(m), result);
     // The exchange ends only after the device answered, so every frame sent
     // is already recorded.
@@ -262,23 +239,22 @@ void TestPlayListCommands::stateAfterSuccess()
     QCOMPARE(m.getPlayerState(), 3);
 
     QCOMPARE(m.playSpecificItem(300), 0);
-    QCOMPARE(playingIndexOf(m), 300);
+    QCOMPARE(usingPlayList(m).playing, 300);
 }
 
 void TestPlayListCommands::stateAfterFailure()
 {
     // With the connection gone every exchange fails at once with 3.
-    mLinkDown = true;
-    mDevice->closeConnections();
+    mLink.drop();
     PlayListManager m;
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
 
     QCOMPARE(m.setUsingPlayList(4), 3);
     QCOMPARE(listIndexOf(m), -1);
     QCOMPARE(m.setDeviceSwitch(false), 3);
     QVERIFY(m.isDeviceSwitchOn());
     QCOMPARE(m.playSpecificItem(9), 3);
-    QCOMPARE(playingIndexOf(m), 0);
+    QCOMPARE(usingPlayList(m).playing, 0);
     // Pause and continue show the requested state even so.
     QCOMPARE(m.pausePlayer(), 3);
     QCOMPARE(m.getPlayerState(), 4);
@@ -298,9 +274,8 @@ void TestPlayListCommands::stateAfterFailure()
     QCOMPARE(m.getVideoList(videos), 3);
     QVERIFY(videos.isEmpty());
 
-    QCOMPARE(mDevice->frames().size(), before);
-    mLinkDown = false;
-    connectControl();
+    QCOMPARE(mLink.device()->frames().size(), before);
+    QVERIFY(mLink.restore());
     QCOMPARE(m.switchOnPlayer(), 0); // the link works again
 }
 
@@ -345,7 +320,7 @@ void TestPlayListCommands::playingIndexAnswer()
     QCOMPARE(ret, result);
     QCOMPARE(lines.count(QStringLiteral("socket response error, return")), logged ? 1 : 0);
     QCOMPARE(got, index);
-    QCOMPARE(playingIndexOf(m), 0); // only the play commands set it
+    QCOMPARE(usingPlayList(m).playing, 0); // only the play commands set it
 }
 
 void TestPlayListCommands::stepping_data()
@@ -405,13 +380,13 @@ void TestPlayListCommands::stepping()
              0);
 
     answer(0x0C, current);
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
     int got = 42;
     QCOMPARE(next ? m.playNextPlayItem(got) : m.playPrevPlayItem(got), result);
     QCOMPARE(got, index);
     QCOMPARE(framesSince(before), sent);
     if (result == 0)
-        QCOMPARE(playingIndexOf(m), index);
+        QCOMPARE(usingPlayList(m).playing, index);
 }
 
 void TestPlayListCommands::listAnswersDecoded()

@@ -4,6 +4,7 @@
 #include "devicebytes.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
+#include "usingplaylist.h"
 
 #include <QtTest>
 
@@ -247,11 +248,7 @@ void TestPlayListDecoders::deviceState()
     m.parseDeviceStateData(answer);
 
     QCOMPARE(m.isDeviceSwitchOn(), switchOn);
-    QString name;
-    QList<PlayListItem> items;
-    int playingIndex = 0;
-    m.getUsingPlayList(name, items, playingIndex);
-    QCOMPARE(playingIndex, playing);
+    QCOMPARE(usingPlayList(m).playing, playing);
     signed char index = 0;
     QCOMPARE(m.getPlayListIndex(index), 0);
     QCOMPARE(int(index), listIndex);

@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
+#include "usingplaylist.h"
 
 #include <QtTest>
 
@@ -321,28 +322,24 @@ void TestPlayListFiles::refreshWritesLocalCopy()
     QCOMPARE(m.updatePlayList(nameAnswer("/mnt/sd/playlists/list1.txt"), readFileAnswer(kTwoItems),
                               stateAnswer(1)),
              0);
-    QString name;
-    QList<PlayListItem> items;
-    int playing = -5;
-    m.getUsingPlayList(name, items, playing);
+    const UsingPlayList used = usingPlayList(m);
     const QList<PlayListItem> expected{item("a.mp4", "1M", 1), item("b.mp4", "2M", 3)};
-    QCOMPARE(name, QStringLiteral("/mnt/sd/playlists/list1.txt"));
-    QCOMPARE(items, expected);
-    QCOMPARE(playing, 1);
+    QCOMPARE(used.name, QStringLiteral("/mnt/sd/playlists/list1.txt"));
+    QCOMPARE(used.items, expected);
+    QCOMPARE(used.playing, 1);
     QCOMPARE(m.getPlayerState(), 4);
 
     QCOMPARE(entries(mWork), QStringList{"list1.txt"});
     QCOMPARE(readAll(QStringLiteral("list1.txt")), kTwoItems);
     QList<PlayListItem> back;
     QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list1.txt"))), back), 0);
-    QCOMPARE(back, items);
+    QCOMPARE(back, used.items);
 
     // A second refresh replaces the items instead of appending.
     QCOMPARE(m.updatePlayList(nameAnswer("list1.txt"), readFileAnswer("c.mp4,3M,2,\r\n"),
                               stateAnswer(0)),
              0);
-    m.getUsingPlayList(name, items, playing);
-    QCOMPARE(items, QList<PlayListItem>{item("c.mp4", "3M", 2)});
+    QCOMPARE(usingPlayList(m).items, QList<PlayListItem>{item("c.mp4", "3M", 2)});
     QCOMPARE(readAll(QStringLiteral("list1.txt")), QByteArray("c.mp4,3M,2,\r\n"));
 }
 
@@ -356,13 +353,10 @@ void TestPlayListFiles::refreshWithBadPlayListData()
     QCOMPARE(m.updatePlayList(nameAnswer("second.txt"), QByteArray("\x35\xA4\x0B\x00\x00\x00", 6),
                               stateAnswer(7)),
              1);
-    QString name;
-    QList<PlayListItem> items;
-    int playing = -5;
-    m.getUsingPlayList(name, items, playing);
-    QVERIFY(items.isEmpty());
-    QCOMPARE(name, QStringLiteral("second.txt"));
-    QCOMPARE(playing, 1); // the device state was not read
+    const UsingPlayList used = usingPlayList(m);
+    QVERIFY(used.items.isEmpty());
+    QCOMPARE(used.name, QStringLiteral("second.txt"));
+    QCOMPARE(used.playing, 1); // the device state was not read
     QCOMPARE(entries(mWork), QStringList());
 }
 
@@ -375,11 +369,7 @@ void TestPlayListFiles::refreshKeepsNameOnBadNameAnswer()
     QCOMPARE(m.updatePlayList(QByteArray("\x35\xA4\x0C\x00", 4), readFileAnswer("c.mp4,3M,2,\r\n"),
                               stateAnswer(1)),
              0);
-    QString name;
-    QList<PlayListItem> items;
-    int playing = 0;
-    m.getUsingPlayList(name, items, playing);
-    QCOMPARE(name, QStringLiteral("first.txt"));
+    QCOMPARE(usingPlayList(m).name, QStringLiteral("first.txt"));
     QCOMPARE(readAll(QStringLiteral("first.txt")), QByteArray("c.mp4,3M,2,\r\n"));
 }
 
@@ -429,12 +419,9 @@ void TestPlayListFiles::refreshHostileNames()
     PlayListManager m;
     QCOMPARE(m.updatePlayList(nameData, readFileAnswer(kTwoItems), stateAnswer(1)), 0);
 
-    QString name;
-    QList<PlayListItem> items;
-    int playing = 0;
-    m.getUsingPlayList(name, items, playing);
-    QCOMPARE(items.size(), 2); // the refresh itself still succeeds
-    QCOMPARE(playing, 1);
+    const UsingPlayList used = usingPlayList(m);
+    QCOMPARE(used.items.size(), 2); // the refresh itself still succeeds
+    QCOMPARE(used.playing, 1);
 
     QCOMPARE(entries(mRoot->path()), rootBefore);
     QStringList expected = workAfter;

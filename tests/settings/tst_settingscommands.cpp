@@ -3,8 +3,8 @@
 #include "configuration.h"
 #include "devicebytes.h"
 #include "fakedevice.h"
-#include "linkconnect.h"
 #include "netnsguard.h"
+#include "sharedcontrollink.h"
 #include "socketmanager.h"
 
 #include <QtTest>
@@ -57,38 +57,22 @@ private slots:
     void snapshotWrittenOnFailure();
 
 private:
-    void connectControl();
-
-    FakeDevice *mDevice = nullptr;
-    bool mLinkDown = false; // a test dropped the connection on purpose
+    SharedControlLink mLink;
 };
 
 void TestSettingsCommands::initTestCase()
 {
-    mDevice = new FakeDevice(QStringLiteral("192.168.2.1"), 8000);
-    mDevice->setControlResponder(FakeDevice::echoHead());
-    QVERIFY(mDevice->listen());
-    connectControl();
+    QVERIFY(mLink.open(FakeDevice::echoHead()));
 }
 
 void TestSettingsCommands::cleanup()
 {
-    // Keep a failed test from leaving the later ones without a connection.
-    if (mLinkDown) {
-        mLinkDown = false;
-        connectControl();
-    }
+    QVERIFY(mLink.restore());
 }
 
 void TestSettingsCommands::cleanupTestCase()
 {
-    delete mDevice;
-    mDevice = nullptr;
-}
-
-void TestSettingsCommands::connectControl()
-{
-    QVERIFY(LinkTest::connectControl(QStringLiteral("192.168.2.1")));
+    mLink.close();
 }
 
 void TestSettingsCommands::commands_data()
@@ -219,13 +203,13 @@ void TestSettingsCommands::commands()
     QFETCH(Change, change);
 
     Configuration c;
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
     QCOMPARE(call(c), result);
     // The exchange ends only after the device answered, so a frame that was
     // sent is already recorded.
     const QList<QByteArray> expected =
         frame.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{frame};
-    QCOMPARE(mDevice->frames().mid(before), expected);
+    QCOMPARE(mLink.device()->frames().mid(before), expected);
 
     DeviceStateInfo snapshot;
     change(snapshot);
@@ -235,12 +219,12 @@ void TestSettingsCommands::commands()
 void TestSettingsCommands::clockOn()
 {
     Configuration c;
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
     const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
     QCOMPARE(c.setClockTime(true, QStringLiteral("08:00:00"), QStringLiteral("20:00:00")), 0);
     const QDateTime to = QDateTime::currentDateTime().addSecs(1);
 
-    const QList<QByteArray> sent = mDevice->frames().mid(before);
+    const QList<QByteArray> sent = mLink.device()->frames().mid(before);
     QCOMPARE(sent.size(), 1);
     const QByteArray frame = sent.first();
     QCOMPARE(frame.size(), 4 + 38);
@@ -261,7 +245,7 @@ void TestSettingsCommands::clockOn()
 void TestSettingsCommands::snapshotWrittenOnFailure()
 {
     Configuration c;
-    const int before = mDevice->frames().size();
+    const int before = mLink.device()->frames().size();
 
     // Refused by the link before anything is sent.
     const QString longKey(252, 'k');
@@ -269,8 +253,7 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
     QCOMPARE(c.getDeviceStateInfo()->hotspotKey, longKey);
 
     // No connection: every exchange fails with 3.
-    mLinkDown = true;
-    mDevice->closeConnections();
+    mLink.drop();
     QCOMPARE(c.adjustLightValue(9), 3);
     QCOMPARE(c.setAutoStartSwitch(true), 3);
     QCOMPARE(c.setBreathLightSwitch(true), 3);
@@ -280,7 +263,7 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
     QCOMPARE(c.setHotspotKey(QStringLiteral("87654321")), 3);
     QCOMPARE(c.setServer(EuropeServer), 3);
     QCOMPARE(c.setDeviceOnAPMode(), 3);
-    QCOMPARE(mDevice->frames().size(), before);
+    QCOMPARE(mLink.device()->frames().size(), before);
 
     DeviceStateInfo expected;
     expected.lightValue = 9;
@@ -292,8 +275,7 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
     expected.hotspotKey = QStringLiteral("87654321");
     compareSnapshots(*c.getDeviceStateInfo(), expected);
 
-    mLinkDown = false;
-    connectControl();
+    QVERIFY(mLink.restore());
     QCOMPARE(c.setDeviceOnAPMode(), 0); // the link works again
 }
 
