@@ -3,6 +3,8 @@
 #include "fakedevice.h"
 #include "linkconnect.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -22,7 +24,10 @@ public:
     }
     void close() { mDevice.reset(); }
 
-    FakeDevice *device() const { return mDevice.get(); }
+    // Control frames the device has taken so far. An exchange ends only
+    // after the device answered, so every frame it sent is counted.
+    int frameCount() const { return mDevice->frames().size(); }
+    QList<QByteArray> framesSince(int count) const { return mDevice->frames().mid(count); }
 
     // The device ends every connection; each exchange fails from now on.
     void drop()

@@ -120,6 +120,9 @@ private:
     // Connects to 192.168.2.1 at `port` and sends one file there from the
     // worker thread; its result.
     int sendOne(const QString &path, quint16 port = 8002);
+    // The device's transfer port on 192.168.2.1, answering every file with
+    // `ack`; null when the port is taken.
+    std::unique_ptr<FakeDevice> answeringDevice(const QByteArray &ack);
     // Sends two files one after the other on one transfer connection to
     // 192.168.2.1 from the worker thread; their results.
     QPair<int, int> sendTwo(const QString &first, const QString &second);
@@ -163,6 +166,15 @@ int TestLinkTransfer::sendOne(const QString &path, quint16 port)
         QFile file(path);
         return mLink->sendFileToHost(file);
     });
+}
+
+std::unique_ptr<FakeDevice> TestLinkTransfer::answeringDevice(const QByteArray &ack)
+{
+    auto device = std::make_unique<FakeDevice>(QStringLiteral("192.168.2.1"), 8002);
+    if (!device->listen())
+        return nullptr;
+    device->setHandler(TransferPeer::answeringAll(ack));
+    return device;
 }
 
 QPair<int, int> TestLinkTransfer::sendTwo(const QString &first, const QString &second)
@@ -218,9 +230,8 @@ void TestLinkTransfer::emptyAddressRefused()
 
 void TestLinkTransfer::clipHeaderOnTheWire()
 {
-    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
-    QVERIFY(device.listen());
-    device.setHandler(TransferPeer::answeringAll("\x01"));
+    const std::unique_ptr<FakeDevice> device = answeringDevice("\x01");
+    QVERIFY(device);
     const QByteArray content = pattern(10000);
     const QString path = makeFile("clip.mp4", content);
 
@@ -228,7 +239,7 @@ void TestLinkTransfer::clipHeaderOnTheWire()
 
     const QByteArray head =
         bytes({0x01, 0, 0, 0, 0, 0, 0, 0x27, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x08}) + "clip.mp4";
-    QCOMPARE(device.received(0), head + content);
+    QCOMPARE(device->received(0), head + content);
 }
 
 void TestLinkTransfer::sendFile_data()
@@ -269,9 +280,8 @@ void TestLinkTransfer::sendFile()
     QFETCH(int, result);
     QFETCH(QString, message);
 
-    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
-    QVERIFY(device.listen());
-    device.setHandler(TransferPeer::answeringAll(ack));
+    const std::unique_ptr<FakeDevice> device = answeringDevice(ack);
+    QVERIFY(device);
     const QByteArray content = pattern(size);
     const QString path = makeFile(name, content);
     QVERIFY(!path.isEmpty());
@@ -282,8 +292,8 @@ void TestLinkTransfer::sendFile()
     QCOMPARE(sendOne(path), result);
 
     const QByteArray expected = stream(name.toUtf8(), content);
-    QVERIFY(device.waitForBytes(expected.size(), 5000));
-    QCOMPARE(device.received(0), expected);
+    QVERIFY(device->waitForBytes(expected.size(), 5000));
+    QCOMPARE(device->received(0), expected);
     if (size == 0)
         QCOMPARE(progress.count(), 0);
     for (const auto &args : progress) {
@@ -295,9 +305,8 @@ void TestLinkTransfer::sendFile()
 
 void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
 {
-    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
-    QVERIFY(device.listen());
-    device.setHandler(TransferPeer::answeringAll("\x01"));
+    const std::unique_ptr<FakeDevice> device = answeringDevice("\x01");
+    QVERIFY(device);
     const QByteArray first = pattern(5000);
     const QByteArray second = pattern(123);
     const QString firstPath = makeFile("first.mp4", first);
@@ -305,17 +314,16 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
 
     QCOMPARE(sendTwo(firstPath, secondPath), qMakePair(0, 0));
 
-    QCOMPARE(device.connectionCount(), 1);
-    QCOMPARE(device.received(0), stream("first.mp4", first) + stream("second.jpg", second));
+    QCOMPARE(device->connectionCount(), 1);
+    QCOMPARE(device->received(0), stream("first.mp4", first) + stream("second.jpg", second));
 }
 
 // Regression: a header for content that could not be read made the device
 // take the next file's bytes for it.
 void TestLinkTransfer::unreadableFileIsNotAnnounced()
 {
-    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
-    QVERIFY(device.listen());
-    device.setHandler(TransferPeer::answeringAll("\x01"));
+    const std::unique_ptr<FakeDevice> device = answeringDevice("\x01");
+    QVERIFY(device);
     QTemporaryDir dir;
     const QString unreadable = dir.filePath(QStringLiteral("folder.mp4"));
     QVERIFY(QDir().mkpath(unreadable));
@@ -329,7 +337,7 @@ void TestLinkTransfer::unreadableFileIsNotAnnounced()
     QCOMPARE(results.second, 0);
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, 1}));
-    QCOMPARE(device.received(0), stream("after.mp4", content));
+    QCOMPARE(device->received(0), stream("after.mp4", content));
 }
 
 void TestLinkTransfer::debugLines_data()
@@ -381,9 +389,8 @@ void TestLinkTransfer::debugLines()
     QFETCH(QByteArray, ack);
     QFETCH(QStringList, lines);
 
-    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
-    QVERIFY(device.listen());
-    device.setHandler(TransferPeer::answeringAll(ack));
+    const std::unique_ptr<FakeDevice> device = answeringDevice(ack);
+    QVERIFY(device);
     const QString path = makeFile(name, pattern(size));
     QVERIFY(!path.isEmpty());
 

@@ -54,7 +54,6 @@ private slots:
 private:
     // Full answer the device gives to `code` from now on; empty: echo the head.
     void answer(int code, const QByteArray &bytes);
-    QList<QByteArray> framesSince(int count) const { return mLink.device()->frames().mid(count); }
 
     SharedControlLink mLink;
     QMutex mAnswersMutex;
@@ -209,13 +208,11 @@ void TestPlayListCommands::frames()
     QFETCH(QByteArray, frame);
 
     PlayListManager m;
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
     QCOMPARE(call(m), result);
-    // The exchange ends only after the device answered, so every frame sent
-    // is already recorded.
     const QList<QByteArray> expected =
         frame.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{frame};
-    QCOMPARE(framesSince(before), expected);
+    QCOMPARE(mLink.framesSince(before), expected);
 }
 
 void TestPlayListCommands::stateAfterSuccess()
@@ -247,7 +244,7 @@ void TestPlayListCommands::stateAfterFailure()
     // With the connection gone every exchange fails at once with 3.
     mLink.drop();
     PlayListManager m;
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
 
     QCOMPARE(m.setUsingPlayList(4), 3);
     QCOMPARE(listIndexOf(m), -1);
@@ -274,7 +271,7 @@ void TestPlayListCommands::stateAfterFailure()
     QCOMPARE(m.getVideoList(videos), 3);
     QVERIFY(videos.isEmpty());
 
-    QCOMPARE(mLink.device()->frames().size(), before);
+    QCOMPARE(mLink.frameCount(), before);
     QVERIFY(mLink.restore());
     QCOMPARE(m.switchOnPlayer(), 0); // the link works again
 }
@@ -380,11 +377,11 @@ void TestPlayListCommands::stepping()
              0);
 
     answer(0x0C, current);
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
     int got = 42;
     QCOMPARE(next ? m.playNextPlayItem(got) : m.playPrevPlayItem(got), result);
     QCOMPARE(got, index);
-    QCOMPARE(framesSince(before), sent);
+    QCOMPARE(mLink.framesSince(before), sent);
     if (result == 0)
         QCOMPARE(usingPlayList(m).playing, index);
 }

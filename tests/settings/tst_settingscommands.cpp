@@ -203,13 +203,11 @@ void TestSettingsCommands::commands()
     QFETCH(Change, change);
 
     Configuration c;
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
     QCOMPARE(call(c), result);
-    // The exchange ends only after the device answered, so a frame that was
-    // sent is already recorded.
     const QList<QByteArray> expected =
         frame.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{frame};
-    QCOMPARE(mLink.device()->frames().mid(before), expected);
+    QCOMPARE(mLink.framesSince(before), expected);
 
     DeviceStateInfo snapshot;
     change(snapshot);
@@ -219,12 +217,12 @@ void TestSettingsCommands::commands()
 void TestSettingsCommands::clockOn()
 {
     Configuration c;
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
     const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
     QCOMPARE(c.setClockTime(true, QStringLiteral("08:00:00"), QStringLiteral("20:00:00")), 0);
     const QDateTime to = QDateTime::currentDateTime().addSecs(1);
 
-    const QList<QByteArray> sent = mLink.device()->frames().mid(before);
+    const QList<QByteArray> sent = mLink.framesSince(before);
     QCOMPARE(sent.size(), 1);
     const QByteArray frame = sent.first();
     QCOMPARE(frame.size(), 4 + 38);
@@ -245,7 +243,7 @@ void TestSettingsCommands::clockOn()
 void TestSettingsCommands::snapshotWrittenOnFailure()
 {
     Configuration c;
-    const int before = mLink.device()->frames().size();
+    const int before = mLink.frameCount();
 
     // Refused by the link before anything is sent.
     const QString longKey(252, 'k');
@@ -263,7 +261,7 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
     QCOMPARE(c.setHotspotKey(QStringLiteral("87654321")), 3);
     QCOMPARE(c.setServer(EuropeServer), 3);
     QCOMPARE(c.setDeviceOnAPMode(), 3);
-    QCOMPARE(mLink.device()->frames().size(), before);
+    QCOMPARE(mLink.frameCount(), before);
 
     DeviceStateInfo expected;
     expected.lightValue = 9;
