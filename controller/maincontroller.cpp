@@ -200,6 +200,14 @@ int MainController::reportFailure(int ret)
     return ret;
 }
 
+// The player commands report failure only through connectFailed(); their
+// callers always get Ok.
+int MainController::reportFailureOnly(int ret)
+{
+    reportFailure(ret);
+    return ControllerResult::Ok;
+}
+
 bool MainController::isExchangeInProgress() const
 {
     return SocketManager::getInstance()->isExchangeInProgress();
@@ -263,53 +271,44 @@ int MainController::clearVideoList()
     return reportFailure(mPlayListManager->clearVideoList());
 }
 
-// The player commands report failure only through connectFailed().
 int MainController::pausePlayer()
 {
-    reportFailure(mPlayListManager->pausePlayer());
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->pausePlayer());
 }
 
 int MainController::continuePlayer()
 {
-    reportFailure(mPlayListManager->continuePlayer());
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->continuePlayer());
 }
 
 int MainController::switchOnPlayer()
 {
-    reportFailure(mPlayListManager->switchOnPlayer());
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->switchOnPlayer());
 }
 
 int MainController::switchOffPlayer()
 {
-    reportFailure(mPlayListManager->switchOffPlayer());
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->switchOffPlayer());
 }
 
 int MainController::playSpecificItem(int index)
 {
-    reportFailure(mPlayListManager->playSpecificItem(index));
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->playSpecificItem(index));
 }
 
 int MainController::playPrevPlayItem(int &index)
 {
-    reportFailure(mPlayListManager->playPrevPlayItem(index));
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->playPrevPlayItem(index));
 }
 
 int MainController::playNextPlayItem(int &index)
 {
-    reportFailure(mPlayListManager->playNextPlayItem(index));
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->playNextPlayItem(index));
 }
 
 int MainController::deletePlayItem(int index, bool videoFile)
 {
-    reportFailure(mPlayListManager->deletePlayItem(index, videoFile));
-    return ControllerResult::Ok;
+    return reportFailureOnly(mPlayListManager->deletePlayItem(index, videoFile));
 }
 
 void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)

@@ -119,6 +119,8 @@ private:
     MainController();
     // Emits connectFailed() for a non-zero result; returns it.
     int reportFailure(int ret);
+    // The same, and returns Ok whatever the result.
+    int reportFailureOnly(int ret);
 
     DeviceConnection *mDeviceConnection = nullptr;
     PlayListManager *mPlayListManager = nullptr;
