@@ -89,6 +89,12 @@ QByteArray step(quint8 code, const QByteArray &payload)
     return QByteArray(1, char(code)) + payload;
 }
 
+// What a command step is answered with.
+QByteArray stepHead(const QByteArray &step)
+{
+    return head(quint8(step.at(0)));
+}
+
 } // namespace
 
 class TestDeviceSim : public QObject
@@ -156,6 +162,7 @@ private:
     // `again` connects anew.
     void reconnectAfterRestart(QTcpSocket &again);
     QByteArray exchange(QTcpSocket &socket, quint8 code, const QByteArray &payload);
+    QByteArray exchange(QTcpSocket &socket, const QByteArray &step);
     QByteArray collect(QTcpSocket &socket, int firstMs = 3000);
     QByteArray stateRecord(QTcpSocket &socket);
     QString dataPath(const QString &name) const;
@@ -260,6 +267,11 @@ QByteArray TestDeviceSim::exchange(QTcpSocket &socket, quint8 code, const QByteA
     socket.write(frame(code, payload));
     socket.flush();
     return collect(socket);
+}
+
+QByteArray TestDeviceSim::exchange(QTcpSocket &socket, const QByteArray &step)
+{
+    return exchange(socket, quint8(step.at(0)), step.mid(1));
 }
 
 QByteArray TestDeviceSim::stateRecord(QTcpSocket &socket)
@@ -416,8 +428,7 @@ void TestDeviceSim::settingsInRecord()
     QTcpSocket socket;
     QVERIFY(startConnected(socket));
     for (const QByteArray &s : steps)
-        QCOMPARE(exchange(socket, quint8(s.at(0)), s.mid(1)).left(3).toHex(),
-                 head(quint8(s.at(0))).toHex());
+        QCOMPARE(exchange(socket, s).left(3).toHex(), stepHead(s).toHex());
     const QByteArray record = stateRecord(socket);
     QCOMPARE(record.size(), 61);
     QCOMPARE(record.mid(offset, expected.size()).toHex(), expected.toHex());
@@ -480,9 +491,8 @@ void TestDeviceSim::queries()
     QTcpSocket socket;
     QVERIFY(startConnected(socket));
     for (const QByteArray &s : steps)
-        QCOMPARE(exchange(socket, quint8(s.at(0)), s.mid(1)).toHex(),
-                 head(quint8(s.at(0))).toHex());
-    QCOMPARE(exchange(socket, quint8(request.at(0)), request.mid(1)), answer);
+        QCOMPARE(exchange(socket, s).toHex(), stepHead(s).toHex());
+    QCOMPARE(exchange(socket, request), answer);
 }
 
 // Deleting on the device frees its SD card.
@@ -560,7 +570,7 @@ void TestDeviceSim::instructionLog()
     QFETCH(QString, secret);
     QTcpSocket socket;
     QVERIFY(startConnected(socket));
-    QVERIFY(!exchange(socket, quint8(request.at(0)), request.mid(1)).isEmpty());
+    QVERIFY(!exchange(socket, request).isEmpty());
     QTRY_VERIFY(mSim->outputLines().contains(line));
     if (!secret.isEmpty())
         QVERIFY(!mSim->output().contains(secret));
