@@ -76,12 +76,23 @@ qint64 bigEndian(const QByteArray &bytes, int offset, int width)
 using TestFiles::readFile;
 using TestFiles::writeFile;
 
+QStringList faultArgs(const QString &fault)
+{
+    return {QStringLiteral("--fault"), fault};
+}
+
 // A step is the code followed by the payload.
 using Steps = QList<QByteArray>;
 
 QByteArray step(quint8 code, const QByteArray &payload)
 {
     return QByteArray(1, char(code)) + payload;
+}
+
+// What a command step is answered with.
+QByteArray stepHead(const QByteArray &step)
+{
+    return head(quint8(step.at(0)));
 }
 
 } // namespace
@@ -139,11 +150,19 @@ private slots:
 
 private:
     bool startSim(const QStringList &extra = {});
+    bool connectTo(QTcpSocket &socket, quint16 port);
     bool connectControl(QTcpSocket &socket);
+    bool connectTransfer(QTcpSocket &socket);
+    // Starts the device and connects `control` to it.
+    bool startConnected(QTcpSocket &control, const QStringList &extra = {});
+    // Sends one file on the transfer port; the acknowledgement in hex, empty
+    // when none came.
+    QByteArray sendFile(QTcpSocket &transfer, const QByteArray &name, const QByteArray &content);
     // While the device restarts its control port refuses connections; then
     // `again` connects anew.
     void reconnectAfterRestart(QTcpSocket &again);
     QByteArray exchange(QTcpSocket &socket, quint8 code, const QByteArray &payload);
+    QByteArray exchange(QTcpSocket &socket, const QByteArray &step);
     QByteArray collect(QTcpSocket &socket, int firstMs = 3000);
     QByteArray stateRecord(QTcpSocket &socket);
     QString dataPath(const QString &name) const;
@@ -202,10 +221,34 @@ void TestDeviceSim::reconnectAfterRestart(QTcpSocket &again)
         10000);
 }
 
+bool TestDeviceSim::connectTo(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(DeviceAddress, port);
+    return socket.waitForConnected(3000);
+}
+
 bool TestDeviceSim::connectControl(QTcpSocket &socket)
 {
-    socket.connectToHost(DeviceAddress, ControlPort);
-    return socket.waitForConnected(3000);
+    return connectTo(socket, ControlPort);
+}
+
+bool TestDeviceSim::connectTransfer(QTcpSocket &socket)
+{
+    return connectTo(socket, TransferPort);
+}
+
+bool TestDeviceSim::startConnected(QTcpSocket &control, const QStringList &extra)
+{
+    return startSim(extra) && connectControl(control);
+}
+
+QByteArray TestDeviceSim::sendFile(QTcpSocket &transfer, const QByteArray &name,
+                                   const QByteArray &content)
+{
+    transfer.write(transferFile(name, content));
+    if (!transfer.waitForReadyRead(5000))
+        return {};
+    return transfer.readAll().toHex();
 }
 
 // Waits for the first bytes, then collects until the device falls silent.
@@ -224,6 +267,11 @@ QByteArray TestDeviceSim::exchange(QTcpSocket &socket, quint8 code, const QByteA
     socket.write(frame(code, payload));
     socket.flush();
     return collect(socket);
+}
+
+QByteArray TestDeviceSim::exchange(QTcpSocket &socket, const QByteArray &step)
+{
+    return exchange(socket, quint8(step.at(0)), step.mid(1));
 }
 
 QByteArray TestDeviceSim::stateRecord(QTcpSocket &socket)
@@ -256,9 +304,8 @@ void TestDeviceSim::frameParsing()
 {
     QFETCH(QList<QByteArray>, writes);
     QFETCH(QByteArray, answer);
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     for (const QByteArray &bytes : writes) {
         socket.write(bytes);
         QVERIFY(socket.waitForBytesWritten(1000));
@@ -302,17 +349,15 @@ void TestDeviceSim::commandAnswers()
 {
     QFETCH(int, code);
     QFETCH(QByteArray, payload);
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     QCOMPARE(exchange(socket, quint8(code), payload).toHex(), head(quint8(code)).toHex());
 }
 
 void TestDeviceSim::initialRecord()
 {
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     const QByteArray record = stateRecord(socket);
     QCOMPARE(record.size(), 61);
     QCOMPARE(record.left(3).toHex(), head(0x0A).toHex());
@@ -380,12 +425,10 @@ void TestDeviceSim::settingsInRecord()
     QFETCH(Steps, steps);
     QFETCH(int, offset);
     QFETCH(QByteArray, expected);
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     for (const QByteArray &s : steps)
-        QCOMPARE(exchange(socket, quint8(s.at(0)), s.mid(1)).left(3).toHex(),
-                 head(quint8(s.at(0))).toHex());
+        QCOMPARE(exchange(socket, s).left(3).toHex(), stepHead(s).toHex());
     const QByteArray record = stateRecord(socket);
     QCOMPARE(record.size(), 61);
     QCOMPARE(record.mid(offset, expected.size()).toHex(), expected.toHex());
@@ -445,21 +488,18 @@ void TestDeviceSim::queries()
     QFETCH(Steps, steps);
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, answer);
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     for (const QByteArray &s : steps)
-        QCOMPARE(exchange(socket, quint8(s.at(0)), s.mid(1)).toHex(),
-                 head(quint8(s.at(0))).toHex());
-    QCOMPARE(exchange(socket, quint8(request.at(0)), request.mid(1)), answer);
+        QCOMPARE(exchange(socket, s).toHex(), stepHead(s).toHex());
+    QCOMPARE(exchange(socket, request), answer);
 }
 
 // Deleting on the device frees its SD card.
 void TestDeviceSim::deletesRemoveFiles()
 {
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
 
     exchange(socket, 0x04, hex("0101"));
     QVERIFY(!QFile::exists(dataPath(QStringLiteral("b.mp4"))));
@@ -480,9 +520,8 @@ void TestDeviceSim::deletesRemoveFiles()
 
 void TestDeviceSim::deviceLogListsInstructions()
 {
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket));
     exchange(socket, 0x03, hex("0003"));
     exchange(socket, 0x11, hex("005a"));
     const QByteArray answer = exchange(socket, 0x0B, hex("0400"));
@@ -529,10 +568,9 @@ void TestDeviceSim::instructionLog()
     QFETCH(QByteArray, request);
     QFETCH(QString, line);
     QFETCH(QString, secret);
-    QVERIFY(startSim());
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
-    QVERIFY(!exchange(socket, quint8(request.at(0)), request.mid(1)).isEmpty());
+    QVERIFY(startConnected(socket));
+    QVERIFY(!exchange(socket, request).isEmpty());
     QTRY_VERIFY(mSim->outputLines().contains(line));
     if (!secret.isEmpty())
         QVERIFY(!mSim->output().contains(secret));
@@ -561,10 +599,9 @@ void TestDeviceSim::handshake()
     QFETCH(QByteArray, reply);
     QFETCH(bool, served);
     QFETCH(QString, logLine);
-    QVERIFY(startSim({QStringLiteral("--mode"), mode, QStringLiteral("--password"),
-                      QString::fromLatin1(Password)}));
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket, {QStringLiteral("--mode"), mode, QStringLiteral("--password"),
+                                    QString::fromLatin1(Password)}));
     if (!sent.isEmpty()) {
         socket.write(sent);
         QVERIFY(socket.waitForReadyRead(3000));
@@ -600,9 +637,8 @@ void TestDeviceSim::generatedPasswordShownOnce()
 
 void TestDeviceSim::newClientReplacesOld()
 {
-    QVERIFY(startSim());
     QTcpSocket first;
-    QVERIFY(connectControl(first));
+    QVERIFY(startConnected(first));
     QCOMPARE(stateRecord(first).size(), 61);
     QTcpSocket second;
     QVERIFY(connectControl(second));
@@ -612,17 +648,13 @@ void TestDeviceSim::newClientReplacesOld()
 
 void TestDeviceSim::videoUpload()
 {
-    QVERIFY(startSim());
     QTcpSocket control;
-    QVERIFY(connectControl(control));
+    QVERIFY(startConnected(control));
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
+    QVERIFY(connectTransfer(transfer));
 
     const QByteArray content = pattern(10000);
-    transfer.write(transferFile("clip.mp4", content));
-    QVERIFY(transfer.waitForReadyRead(5000));
-    QCOMPARE(transfer.readAll().toHex(), QByteArray("01"));
+    QCOMPARE(sendFile(transfer, "clip.mp4", content), QByteArray("01"));
 
     QCOMPARE(readFile(dataPath(QStringLiteral("clip.mp4"))), content);
     QCOMPARE(exchange(control, 0x0B, hex("0300")),
@@ -630,9 +662,7 @@ void TestDeviceSim::videoUpload()
     QCOMPARE(bigEndian(stateRecord(control), 10, 8), Capacity - FixtureUsed - 10000);
 
     // The same name again replaces the file and its size.
-    transfer.write(transferFile("clip.mp4", pattern(50)));
-    QVERIFY(transfer.waitForReadyRead(5000));
-    QCOMPARE(transfer.readAll().toHex(), QByteArray("01"));
+    QCOMPARE(sendFile(transfer, "clip.mp4", pattern(50)), QByteArray("01"));
     QCOMPARE(exchange(control, 0x0B, hex("0300")),
              fileAnswer("a.mp4;100\nb.mp4;200\nc.mp4;300\nclip.mp4;50\n"));
 }
@@ -656,12 +686,10 @@ void TestDeviceSim::playListUpload()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, lists);
     QFETCH(int, index);
-    QVERIFY(startSim());
     QTcpSocket control;
-    QVERIFY(connectControl(control));
+    QVERIFY(startConnected(control));
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
+    QVERIFY(connectTransfer(transfer));
 
     const QByteArray content = "c.mp4,300,4,\r\na.mp4,100,1,\r\n";
     transfer.write(transferFile(name, content) + transferFile("d.mp4", pattern(10)));
@@ -678,12 +706,10 @@ void TestDeviceSim::playListUpload()
 
 void TestDeviceSim::filesBackToBack()
 {
-    QVERIFY(startSim());
     QTcpSocket control;
-    QVERIFY(connectControl(control));
+    QVERIFY(startConnected(control));
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
+    QVERIFY(connectTransfer(transfer));
     transfer.write(transferFile("x.mp4", pattern(5000)) + transferFile("y.mp4", QByteArray()) +
                    transferFile("z.mp4", pattern(70000)));
     QByteArray acks;
@@ -721,13 +747,11 @@ void TestDeviceSim::hostileNames()
     name.replace(QLatin1Char('@'), mTemp->path());
     QVERIFY(startSim());
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
+    QVERIFY(connectTransfer(transfer));
     const QStringList before = QDir(mDataDir).entryList(QDir::Files | QDir::Hidden);
 
-    transfer.write(transferFile(name.toUtf8(), pattern(64)));
-    QVERIFY(transfer.waitForReadyRead(5000));
-    QCOMPARE(transfer.readAll().toHex(), QByteArray(stored.isEmpty() ? "00" : "01"));
+    QCOMPARE(sendFile(transfer, name.toUtf8(), pattern(64)),
+             QByteArray(stored.isEmpty() ? "00" : "01"));
 
     QStringList expected = before;
     if (!stored.isEmpty()) {
@@ -742,17 +766,13 @@ void TestDeviceSim::hostileNames()
 
 void TestDeviceSim::firmwareRestart()
 {
-    QVERIFY(startSim());
     QTcpSocket control;
-    QVERIFY(connectControl(control));
+    QVERIFY(startConnected(control));
     QCOMPARE(stateRecord(control).mid(44, 2).toHex(), QByteArray("0307"));
 
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
-    transfer.write(transferFile("HV_orb_2.bin", pattern(3000)));
-    QVERIFY(transfer.waitForReadyRead(5000));
-    QCOMPARE(transfer.readAll().toHex(), QByteArray("01"));
+    QVERIFY(connectTransfer(transfer));
+    QCOMPARE(sendFile(transfer, "HV_orb_2.bin", pattern(3000)), QByteArray("01"));
     QTRY_COMPARE(control.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(transfer.state(), QAbstractSocket::UnconnectedState);
 
@@ -827,9 +847,8 @@ void TestDeviceSim::controlFaults_data()
 void TestDeviceSim::controlFaults()
 {
     QFETCH(QString, fault);
-    QVERIFY(startSim({QStringLiteral("--fault"), fault}));
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket, faultArgs(fault)));
     socket.write(frame(0x0A, hex("0000")));
 
     if (fault == QLatin1String("silent")) {
@@ -862,9 +881,8 @@ void TestDeviceSim::controlFaults()
 // Slow on purpose: the answer must come after the client's 5 s wait.
 void TestDeviceSim::lateAnswer()
 {
-    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("late")}));
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket, faultArgs(QStringLiteral("late"))));
     socket.write(frame(0x03, hex("0004")));
     QVERIFY(!socket.waitForReadyRead(5000));
     QVERIFY(socket.waitForReadyRead(3000));
@@ -881,10 +899,9 @@ void TestDeviceSim::transferFaults_data()
 void TestDeviceSim::transferFaults()
 {
     QFETCH(QString, fault);
-    QVERIFY(startSim({QStringLiteral("--fault"), fault}));
+    QVERIFY(startSim(faultArgs(fault)));
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
+    QVERIFY(connectTransfer(transfer));
     transfer.write(transferFile("clip.mp4", pattern(200000)));
 
     if (fault == QLatin1String("refuse-files")) {
@@ -912,10 +929,9 @@ void TestDeviceSim::acceptCloseFault_data()
 void TestDeviceSim::acceptCloseFault()
 {
     QFETCH(quint16, port);
-    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("accept-close")}));
+    QVERIFY(startSim(faultArgs(QStringLiteral("accept-close"))));
     QTcpSocket socket;
-    socket.connectToHost(DeviceAddress, port);
-    QVERIFY(socket.waitForConnected(3000));
+    QVERIFY(connectTo(socket, port));
     QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(socket.readAll(), QByteArray());
 }
@@ -923,9 +939,8 @@ void TestDeviceSim::acceptCloseFault()
 // The answer comes first, then filler for as long as anyone reads.
 void TestDeviceSim::endlessFault()
 {
-    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("endless")}));
     QTcpSocket socket;
-    QVERIFY(connectControl(socket));
+    QVERIFY(startConnected(socket, faultArgs(QStringLiteral("endless"))));
     socket.write(frame(0x0A, hex("0000")));
     const int enough = 4 * 1024 * 1024;
     QByteArray got;
@@ -939,13 +954,10 @@ void TestDeviceSim::endlessFault()
 
 void TestDeviceSim::answerPlaylistsFault()
 {
-    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("answer-playlists")}));
+    QVERIFY(startSim(faultArgs(QStringLiteral("answer-playlists"))));
     QTcpSocket transfer;
-    transfer.connectToHost(DeviceAddress, TransferPort);
-    QVERIFY(transfer.waitForConnected(3000));
-    transfer.write(transferFile("three.txt", "a.mp4,100,1,\r\n"));
-    QVERIFY(transfer.waitForReadyRead(5000));
-    QCOMPARE(transfer.readAll().toHex(), QByteArray("01"));
+    QVERIFY(connectTransfer(transfer));
+    QCOMPARE(sendFile(transfer, "three.txt", "a.mp4,100,1,\r\n"), QByteArray("01"));
     QTRY_VERIFY(QFile::exists(dataPath(QStringLiteral("three.txt"))));
 }
 
@@ -953,9 +965,8 @@ void TestDeviceSim::answerPlaylistsFault()
 // restart time; after it, every request is answered again.
 void TestDeviceSim::restartFault()
 {
-    QVERIFY(startSim({QStringLiteral("--fault"), QStringLiteral("restart")}));
     QTcpSocket control;
-    QVERIFY(connectControl(control));
+    QVERIFY(startConnected(control, faultArgs(QStringLiteral("restart"))));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(stateRecord(control).size(), 61);
     control.write(frame(0x0A, hex("0000")));

@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include "maincontroller.h"
+#include "simprocess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,21 +10,39 @@
 
 namespace E2e {
 
-int waitForConnectEnd(MainController *controller, int timeoutMs)
+namespace {
+
+int firstResult(QSignalSpy &end, int timeoutMs)
 {
-    QSignalSpy end(controller, &MainController::connectToDeviceEnd);
     if (!end.wait(timeoutMs))
         return -1;
     return end.first().first().toInt();
+}
+
+} // namespace
+
+int waitForConnectEnd(MainController *controller, int timeoutMs)
+{
+    QSignalSpy end(controller, &MainController::connectToDeviceEnd);
+    return firstResult(end, timeoutMs);
 }
 
 int connectInNormalMode(MainController *controller, const QString &model)
 {
     QSignalSpy end(controller, &MainController::connectToDeviceEnd);
     controller->connectToDeviceInNormalMode(model);
-    if (!end.wait(20000))
-        return -1;
-    return end.first().first().toInt();
+    return firstResult(end, 20000);
+}
+
+int startAndConnect(SimProcess &sim, MainController *controller, const QString &address,
+                    const QString &model, const QStringList &extra)
+{
+    const QStringList options{QStringLiteral("--address"), address,
+                              QStringLiteral("--mode"),    QStringLiteral("normal"),
+                              QStringLiteral("--name"),    QStringLiteral("ORV_") + model};
+    if (!sim.start(options + extra))
+        return SimNotStarted;
+    return connectInNormalMode(controller, model);
 }
 
 QString writeFile(const QString &name, const QByteArray &content)
@@ -46,9 +65,9 @@ QList<QList<QVariant>> upload(MainController *controller, const QStringList &fil
                               });
     QStringList list = files;
     controller->addPlayFile(list);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pending.isEmpty() && !deadline.hasExpired())
-        QTest::qWait(50);
+    // What came by then is returned either way: the callers check the reports.
+    if (!QTest::qWaitFor([&] { return pending.isEmpty(); }, timeoutMs))
+        qWarning() << "no final report in time for" << pending;
     QObject::disconnect(c);
     return reports;
 }

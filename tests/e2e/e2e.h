@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class MainController;
+class SimProcess;
 
 namespace E2e {
 
@@ -13,6 +14,15 @@ int waitForConnectEnd(MainController *controller, int timeoutMs = 20000);
 
 // Connects in normal mode with that model; the connection result.
 int connectInNormalMode(MainController *controller, const QString &model);
+
+// What startAndConnect returns when the simulator did not start.
+constexpr int SimNotStarted = -2;
+
+// Starts `sim` as a device in normal mode named "ORV_<model>" at `address`,
+// `extra` adding options, then connects to it by that model: the connection
+// result, or SimNotStarted.
+int startAndConnect(SimProcess &sim, MainController *controller, const QString &address,
+                    const QString &model, const QStringList &extra = {});
 
 // Writes a file in the working directory; its absolute path, empty on failure.
 QString writeFile(const QString &name, const QByteArray &content);

@@ -22,10 +22,8 @@ private slots:
     void normalModeByModel()
     {
         SimProcess sim;
-        QVERIFY(
-            sim.start({"--address", "192.168.43.1", "--mode", "normal", "--name", "ORV_57M_4G"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("57M_4G")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.43.1", "57M_4G"), 0);
         QVERIFY(c->isDeviceConnected());
         QVERIFY(c->is4gDevice());
 

@@ -15,9 +15,8 @@ class TestE2eDevice : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mSim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63M"}));
         mController = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(mController, QStringLiteral("63M")), 0);
+        QCOMPARE(E2e::startAndConnect(mSim, mController, "192.168.2.1", "63M"), 0);
         mFailed = new QSignalSpy(mController, &MainController::connectFailed);
     }
 

@@ -18,10 +18,9 @@ private slots:
     void peerClosesEveryConnectionAtOnce()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
-                           "--fault", "accept-close"}));
         MainController *c = MainController::getInstance();
-        const int ret = E2e::connectInNormalMode(c, QStringLiteral("63K"));
+        const int ret =
+            E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "accept-close"});
         QVERIFY2(ret == 3 || ret == 5, qPrintable(QString::number(ret)));
 
         const QString a = E2e::writeFile(QStringLiteral("first.bin"), QByteArray(300000, 'a'));
@@ -60,10 +59,9 @@ private slots:
     void answeredPlaylistThenRefusedFile()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
-                           "--fault", "answer-playlists"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
+        QCOMPARE(
+            E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "answer-playlists"}), 0);
 
         const QString playlist = E2e::writeFile(QStringLiteral("three.txt"), "a.mp4,100,1,\r\n");
         // A hidden name is one the device refuses to store.
@@ -79,10 +77,10 @@ private slots:
     void deviceRestartsDuringSession()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
-                           "--fault", "restart", "--restart-seconds", "2"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K",
+                                      {"--fault", "restart", "--restart-seconds", "2"}),
+                 0);
 
         QSignalSpy failed(c, &MainController::connectFailed);
         QList<VideoItem> videos;
@@ -110,10 +108,9 @@ private slots:
     void transferDroppedHalfWay()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
-                           "--fault", "drop-transfer"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "drop-transfer"}),
+                 0);
 
         const QString a = E2e::writeFile(QStringLiteral("half-a.bin"), QByteArray(1 << 20, 'a'));
         const QString b = E2e::writeFile(QStringLiteral("half-b.bin"), QByteArray(1 << 20, 'b'));

@@ -19,9 +19,8 @@ private slots:
     void transcodedVideoAppearsInVideoList()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K"), 0);
         const qint64 freeBefore = c->getDeviceStateInfo(true)->sdRemainCapacity;
 
         const QString source = QFileInfo(QStringLiteral("clip.avi")).absoluteFilePath();
@@ -51,10 +50,8 @@ private slots:
     void firmwareUpdateRestartsDevice()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.2.1", "--mode", "normal", "--name", "ORV_63K",
-                           "--restart-seconds", "2"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--restart-seconds", "2"}), 0);
         const QString versionBefore = c->getDeviceStateInfo(true)->coreVersion;
 
         const QString path =
@@ -83,10 +80,9 @@ private slots:
     void refusedFileEndsWithEight()
     {
         SimProcess sim;
-        QVERIFY(sim.start({"--address", "192.168.0.1", "--mode", "normal", "--name", "ORV_120K",
-                           "--fault", "refuse-files"}));
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("120K")), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.0.1", "120K", {"--fault", "refuse-files"}),
+                 0);
 
         const QString path = E2e::writeFile(QStringLiteral("notes.bin"), "not a video");
         QVERIFY(!path.isEmpty());

@@ -2,12 +2,6 @@
 #include "deviceconnection.h"
 #include "fuzzcheck.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzCheck::silenceQtMessages();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray answer = FuzzCheck::bytes(data, size);

@@ -123,12 +123,6 @@ void checkPlayer(const QByteArray &record)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzCheck::silenceQtMessages();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray record = FuzzCheck::bytes(data, size);
