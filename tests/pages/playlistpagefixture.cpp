@@ -82,6 +82,19 @@ bool PlaylistPageFixture::waitForNewFrames(int count, int timeoutMs) const
     return control.waitForFrames(mMark + count, timeoutMs);
 }
 
+QList<QByteArray> PlaylistPageFixture::refreshFrames()
+{
+    return {PlaylistDevice::frame(0x0C, QByteArray("\x03\x00", 2)), PlaylistDevice::frame(0x0B),
+            PlaylistDevice::frame(0x0A)};
+}
+
+QList<TransferPeer::Transfer> PlaylistPageFixture::transferred() const
+{
+    bool wellFormed = false;
+    const auto files = TransferPeer::parse(transfer.received(), &wellFormed);
+    return wellFormed ? files : QList<TransferPeer::Transfer>();
+}
+
 void PlaylistPageFixture::click(const char *buttonName)
 {
     auto *button = child<QPushButton>(page, buttonName);
@@ -95,49 +108,34 @@ int PlaylistPageFixture::subPage() const
     return child<QStackedWidget>(page, "stackedWidget")->currentIndex();
 }
 
-QPoint PlaylistPageFixture::targetOf(QListView *view, int row, Target target)
+void PlaylistPageFixture::openVideoList()
 {
-    const QModelIndex index = view->model()->index(row, 0);
-    const QRect rect = view->visualRect(index);
-    if (auto *list = qobject_cast<PlayList *>(view)) {
-        const auto g = PlayListRowGeometry::compute(rect, list->items().value(row).name);
-        switch (target) {
-        case PlayTarget:
-            return g.play.center();
-        case DeleteTarget:
-            return g.remove.center();
-        case CyclesAddTarget:
-            return g.cyclesAdd.center();
-        case UpTarget:
-            return g.up.center();
-        case DownTarget:
-            return g.down.center();
-        case NameTarget:
-            return g.name.toRect().center();
-        default:
-            break;
-        }
-    } else if (auto *videos = qobject_cast<VideoList *>(view)) {
-        const auto g = VideoListRowGeometry::compute(rect, videos->items().value(row).name);
-        if (target == CheckBoxTarget)
-            return g.checkBox.center();
-        if (target == DeleteTarget)
-            return g.remove.center();
-    } else if (auto *lists = qobject_cast<MultiList *>(view)) {
-        const auto g =
-            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row));
-        if (target == UseTarget)
-            return g.use.center();
-        if (target == DetailTarget)
-            return g.detail.center();
-        if (target == DeleteTarget)
-            return g.remove.center();
-    }
-    qWarning("no such target in this view");
-    return QPoint(-1, -1);
+    click("btn_multiLists");
+    click("btn_videoList");
 }
 
-void PlaylistPageFixture::clickTarget(QListView *view, int row, Target target)
+void PlaylistPageFixture::openPlaylist(int row)
+{
+    click("btn_multiLists");
+    clickTarget(child<MultiList>(page, "listView_multiLists"), row, DetailTarget);
+}
+
+QPoint PlaylistPageFixture::targetOf(QListView *view, int row, RowTarget target)
+{
+    const QRect rect = rowRectOf(*view, row);
+    if (auto *list = qobject_cast<PlayList *>(view))
+        return targetIn(PlayListRowGeometry::compute(rect, list->items().value(row).name), target);
+    if (auto *videos = qobject_cast<VideoList *>(view))
+        return targetIn(VideoListRowGeometry::compute(rect, videos->items().value(row).name),
+                        target);
+    if (auto *lists = qobject_cast<MultiList *>(view))
+        return targetIn(
+            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row)),
+            target);
+    return noSuchTarget();
+}
+
+void PlaylistPageFixture::clickTarget(QListView *view, int row, RowTarget target)
 {
     const QPoint at = targetOf(view, row, target);
     QTest::mouseMove(view->viewport(), at);

@@ -6,6 +6,7 @@
 #include "devicetestsupport.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "ssdpresponder.h"
 #include "widgettest.h"
 
@@ -28,27 +29,6 @@ QStringList itemsOf(QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
-}
-
-// The page's notice and password dialog: the one Dialog on screen.
-Dialog *visibleDialog()
-{
-    Dialog *found = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *d = qobject_cast<Dialog *>(w);
-        if (d && d->isVisible()) {
-            if (found)
-                return nullptr; // two at once is a fault of its own
-            found = d;
-        }
-    }
-    return found;
-}
-
-QString dialogText()
-{
-    Dialog *d = visibleDialog();
-    return d ? child<QLabel>(d, "label")->text() : QString();
 }
 
 // A device that knows one playlist with one clip, as read right after connecting.
@@ -92,18 +72,6 @@ class TestPageDeviceConnection : public QObject
 
 private:
     MainController *controller() { return MainController::getInstance(); }
-
-    // Types into the password prompt and presses OK.
-    void enterPassword(const QString &password)
-    {
-        Dialog *d = visibleDialog();
-        QVERIFY(d);
-        QCOMPARE(child<QLabel>(d, "label")->text(), QStringLiteral("Please input the password:"));
-        QLineEdit *line = child<QLineEdit>(d, "lineEdit");
-        QCOMPARE(line->text(), QString());
-        QTest::keyClicks(line, password);
-        QTest::mouseClick(child<QPushButton>(d, "btn_ok"), Qt::LeftButton);
-    }
 
 private slots:
     void initTestCase()
@@ -159,10 +127,7 @@ private slots:
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
         Page_DeviceConnection page;
-        auto *widget = page.findChild<QWidget *>(name);
-        QVERIFY2(widget, qPrintable(name));
-        QCOMPARE(widget->minimumSize(), minimum);
-        QCOMPARE(widget->maximumSize(), maximum);
+        expectSizeLimits(&page, name, minimum, maximum);
     }
 
     void navigation_data()
@@ -252,7 +217,7 @@ private slots:
 
         QCOMPARE(success.count(), successes);
         QVERIFY(connectButton->isEnabled());
-        Dialog *d = visibleDialog();
+        Dialog *d = visibleTopLevel<Dialog>();
         if (notice.isEmpty()) {
             QVERIFY(!d);
             return;
@@ -317,7 +282,7 @@ private slots:
         enterPassword(typed);
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 8000);
         QCOMPARE(results.at(1).at(0).toInt(), 4);
-        QCOMPARE(dialogText(), QStringLiteral("Wrong password!"));
+        QCOMPARE(noticeText(), QStringLiteral("Wrong password!"));
         QCOMPARE(device.passwords().size(), sent);
         if (sent)
             QCOMPARE(device.passwords().at(0), typed.toUtf8());
@@ -382,7 +347,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 8000);
         QCOMPARE(results.at(1).at(0).toInt(), 0);
         QCOMPARE(success.count(), 1);
-        QVERIFY(!visibleDialog());
+        QVERIFY(!visibleTopLevel<Dialog>());
         QCOMPARE(device.passwords(), QList<QByteArray>{QByteArray("Pa55word")});
         const QList<QByteArray> expected{frame(0x0C, QByteArray("\x03\x00", 2)),
                                          frame(0x0B, QByteArray("\x00\x00", 2)),
@@ -421,7 +386,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(page, "normalBtn_connect"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
         QCOMPARE(results.at(0).at(0).toInt(), 0);
-        QVERIFY(!visibleDialog());
+        QVERIFY(!visibleTopLevel<Dialog>());
         // The first bytes on the wire are a request frame, not a password.
         QVERIFY(device.received(0).startsWith(frame(0x0C, QByteArray("\x03\x00", 2))));
         QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 1);
