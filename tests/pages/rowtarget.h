@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QPoint>
 #include <QtGlobal>
+#include <initializer_list>
+#include <utility>
 
 // The targets a user clicks in a row of the playlist page's views.
 enum RowTarget
@@ -38,59 +40,44 @@ inline QPoint noSuchTarget()
     return QPoint(-1, -1);
 }
 
-// Where a user clicks `target` in a play list row laid out as `g`.
+// The point of `target` among a row's targets; noSuchTarget() for one the
+// row does not have.
+inline QPoint pick(std::initializer_list<std::pair<RowTarget, QPoint>> points, RowTarget target)
+{
+    for (const auto &point : points) {
+        if (point.first == target)
+            return point.second;
+    }
+    return noSuchTarget();
+}
+
+// Where a user clicks `target` in a row laid out as `g`.
 inline QPoint targetIn(const PlayListRowGeometry &g, RowTarget target)
 {
-    switch (target) {
-    case PlayTarget:
-        return g.play.center();
-    case DeleteTarget:
-        return g.remove.center();
-    case CyclesAddTarget:
-        return g.cyclesAdd.center();
-    case CyclesReduceTarget:
-        return g.cyclesReduce.center();
-    case UpTarget:
-        return g.up.center();
-    case DownTarget:
-        return g.down.center();
-    case NameTarget:
-        return g.name.toRect().center();
-    case NumberTarget:
-        return g.number.center();
-    default:
-        return noSuchTarget();
-    }
+    return pick({{PlayTarget, g.play.center()},
+                 {DeleteTarget, g.remove.center()},
+                 {CyclesAddTarget, g.cyclesAdd.center()},
+                 {CyclesReduceTarget, g.cyclesReduce.center()},
+                 {UpTarget, g.up.center()},
+                 {DownTarget, g.down.center()},
+                 {NameTarget, g.name.toRect().center()},
+                 {NumberTarget, g.number.center()}},
+                target);
 }
 
-// Where a user clicks `target` in a video list row laid out as `g`.
 inline QPoint targetIn(const VideoListRowGeometry &g, RowTarget target)
 {
-    switch (target) {
-    case CheckBoxTarget:
-        return g.checkBox.center();
-    case DeleteTarget:
-        return g.remove.center();
-    case NameTarget:
-        return g.name.toRect().center();
-    case NumberTarget:
-        return g.number.center();
-    default:
-        return noSuchTarget();
-    }
+    return pick({{CheckBoxTarget, g.checkBox.center()},
+                 {DeleteTarget, g.remove.center()},
+                 {NameTarget, g.name.toRect().center()},
+                 {NumberTarget, g.number.center()}},
+                target);
 }
 
-// Where a user clicks `target` in a multi-list row laid out as `g`.
 inline QPoint targetIn(const MultiListRowGeometry &g, RowTarget target)
 {
-    switch (target) {
-    case UseTarget:
-        return g.use.center();
-    case DetailTarget:
-        return g.detail.center();
-    case DeleteTarget:
-        return g.remove.center();
-    default:
-        return noSuchTarget();
-    }
+    return pick({{UseTarget, g.use.center()},
+                 {DetailTarget, g.detail.center()},
+                 {DeleteTarget, g.remove.center()}},
+                target);
 }
