@@ -226,6 +226,14 @@ private:
 
     FakeDevice &device(int mode) { return mode == kNormalMode ? mNormalDevice : mNetDevice; }
 
+    // Connects in normal mode to a device whose brightness is `light`; the result.
+    int connectWithLight(int light)
+    {
+        DeviceState state;
+        state.light = light;
+        return connectDevice(kNormalMode, state);
+    }
+
     // Nothing but the brightness `level` reaches the normal-mode device after
     // its first `start` frames, and no sooner than a second after `since`.
     void expectLevelSentLater(int start, int level, qint64 since)
@@ -728,9 +736,7 @@ private slots:
     // a second later.
     void refreshSendsLevelBack()
     {
-        DeviceState state;
-        state.light = 7;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(7), 0);
         Window w;
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
         QCOMPARE(slider->value(), 0);
@@ -746,9 +752,7 @@ private slots:
     // the last movement.
     void brightnessDrag()
     {
-        DeviceState state;
-        state.light = 3;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(3), 0);
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
@@ -778,9 +782,7 @@ private slots:
     // refresh is over, with no connect-failed notice.
     void brightnessTimerDuringExchange()
     {
-        DeviceState state;
-        state.light = 9;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(9), 0);
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QSignalSpy failed(controller(), &MainController::connectFailed);
