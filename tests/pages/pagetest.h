@@ -1,15 +1,41 @@
 #pragma once
 
 #include "dialog.h"
+#include "maincontroller.h"
+#include "mainwindow.h"
+#include "page_deviceconnection.h"
 #include "widgettest.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
-// Helpers the page tests share: the window's notices and password prompt,
-// and the size limits of a page's form.
+// Helpers the page tests share: the main window and its connection page,
+// the notices and password prompt, and the size limits of a page's form.
+
+// The main window on screen, its connection page, and the results of the
+// connections tried from it.
+struct ShownMainWindow
+{
+    MainWindow window;
+    Page_DeviceConnection *connection =
+        child<Page_DeviceConnection>(&window, "page_deviceConnection");
+    QSignalSpy results{MainController::getInstance(), &MainController::connectToDeviceEnd};
+
+    ShownMainWindow() { window.show(); }
+};
+
+// Connects from the connection page in normal mode to a device of `model`,
+// clicking where a user clicks.
+inline void connectInNormalMode(QWidget *connection, const QString &model)
+{
+    QTest::mouseClick(child<QPushButton>(connection, "btn_normalMode"), Qt::LeftButton);
+    child<QComboBox>(connection, "comboBox_deviceType_ap")->setCurrentText(model);
+    QTest::mouseClick(child<QPushButton>(connection, "normalBtn_connect"), Qt::LeftButton);
+}
 
 // The text of the notice on screen: the one visible Dialog; empty when there
 // is none, or more than one (two at once is a fault of its own).

@@ -5,6 +5,7 @@
 #include "multilist.h"
 #include "multilistrowgeometry.h"
 #include "page_playlist.h"
+#include "pagetest.h"
 #include "playlist.h"
 #include "playlistrowgeometry.h"
 #include "transferpeer.h"
@@ -57,9 +58,7 @@ bool PlaylistPageFixture::start()
     });
     QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
     QWidget *connection = child<QWidget>(window.get(), "page_deviceConnection");
-    QTest::mouseClick(child<QPushButton>(connection, "btn_normalMode"), Qt::LeftButton);
-    child<QComboBox>(connection, "comboBox_deviceType_ap")->setCurrentText(QStringLiteral("63K"));
-    QTest::mouseClick(child<QPushButton>(connection, "normalBtn_connect"), Qt::LeftButton);
+    connectInNormalMode(connection, QStringLiteral("63K"));
     if (end.isEmpty() && !end.wait(10000))
         return false;
     connectionResult = end.first().first().toInt();

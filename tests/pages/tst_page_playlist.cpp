@@ -271,21 +271,18 @@ private slots:
         SsdpResponder search({QByteArray("SERVER:Led-120K_Lobby\r\nLOCATION:192.168.0.1\r\n")});
         QVERIFY(search.start());
 
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *connection = child<QWidget>(&window, "page_deviceConnection");
-        QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
-        QTest::mouseClick(child<QPushButton>(connection, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(connection, "btn_search"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(connection, "netBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 10000);
-        QCOMPARE(end.at(0).at(0).toInt(), 7);
+        ShownMainWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
         enterPassword(QStringLiteral("Pa55word"));
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 2, 10000);
-        QCOMPARE(end.at(1).at(0).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
 
-        auto *page = child<Page_PlayList>(&window, "page_playList");
+        auto *page = child<Page_PlayList>(&w.window, "page_playList");
         QCOMPARE(child<QLabel>(page, "label_deviceName")->text(), QStringLiteral("Led-120K_Lobby"));
         QCOMPARE(namesOf(child<PlayList>(page, "listView_playList")->items()),
                  (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
