@@ -6,6 +6,7 @@
 #include "page_deviceconnection.h"
 #include "widgettest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,15 @@ inline QString noticeText()
 {
     Dialog *d = visibleTopLevel<Dialog>();
     return d ? child<QLabel>(d, "label")->text() : QString();
+}
+
+// Hides the notices a test left on screen, so that the next test starts
+// with none.
+inline void hideNotices()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<Dialog *>(w))
+            w->hide();
 }
 
 // Types into the password prompt, which must be up and empty, and presses OK.

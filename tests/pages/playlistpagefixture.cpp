@@ -19,6 +19,14 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+QStringList PlaylistPageFixture::namesOf(const QList<PlayListItem> &items)
+{
+    QStringList names;
+    for (const PlayListItem &it : items)
+        names << it.name;
+    return names;
+}
+
 PlaylistPageFixture::PlaylistPageFixture(char transferAck, int ackDelayMs)
     : control(QStringLiteral("192.168.2.1"), 8000), transfer(QStringLiteral("192.168.2.1"), 8002)
 {
@@ -52,9 +60,7 @@ bool PlaylistPageFixture::start()
     QObject::connect(stack, &QStackedWidget::currentChanged, window.get(), [this](int index) {
         if (index != 1)
             return;
-        rowsWhenShown.clear();
-        for (const PlayListItem &it : child<PlayList>(page, "listView_playList")->items())
-            rowsWhenShown << it.name;
+        rowsWhenShown = namesOf(child<PlayList>(page, "listView_playList")->items());
     });
     QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
     QWidget *connection = child<QWidget>(window.get(), "page_deviceConnection");

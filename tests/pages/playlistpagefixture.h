@@ -13,6 +13,7 @@
 #include <memory>
 
 class MainWindow;
+struct PlayListItem;
 class Page_PlayList;
 class QListView;
 
@@ -37,6 +38,8 @@ public:
     // Waits (processing events) until `count` frames arrived after the mark.
     bool waitForNewFrames(int count, int timeoutMs = 8000) const;
 
+    // The names of the rows, in order.
+    static QStringList namesOf(const QList<PlayListItem> &items);
     // What a refresh of the playlist in use reads: name, items, device state.
     static QList<QByteArray> refreshFrames();
     // Everything the transfer port received, as files; empty when the

@@ -80,12 +80,7 @@ private slots:
         QVERIFY(!controller()->isDeviceConnected());
     }
 
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<Dialog *>(w))
-                d->hide();
-    }
+    void cleanup() { hideNotices(); }
 
     void construction()
     {

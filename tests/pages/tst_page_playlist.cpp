@@ -80,14 +80,6 @@ std::function<void(QWidget *)> answerMyDialog(bool ok, QString *text)
     };
 }
 
-QStringList namesOf(const QList<PlayListItem> &items)
-{
-    QStringList names;
-    for (const PlayListItem &it : items)
-        names << it.name;
-    return names;
-}
-
 } // namespace
 
 class TestPagePlayList : public QObject
@@ -135,9 +127,7 @@ private slots:
     void cleanup()
     {
         f.reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<Dialog *>(w))
-                w->hide();
+        hideNotices();
     }
 
     void formHoldsTheNamedWidgets_data()
@@ -240,7 +230,7 @@ private slots:
         });
         QVERIFY(f->start());
         QCOMPARE(f->connectionResult, 0);
-        QCOMPARE(namesOf(playList()->items()), rows);
+        QCOMPARE(Fixture::namesOf(playList()->items()), rows);
         QCOMPARE(playList()->name(), usingIndex >= 0 && usingIndex < 3
                                          ? QStringLiteral("list%1.txt").arg(usingIndex + 1)
                                          : QString());
@@ -284,7 +274,7 @@ private slots:
 
         auto *page = child<Page_PlayList>(&w.window, "page_playList");
         QCOMPARE(child<QLabel>(page, "label_deviceName")->text(), QStringLiteral("Led-120K_Lobby"));
-        QCOMPARE(namesOf(child<PlayList>(page, "listView_playList")->items()),
+        QCOMPARE(Fixture::namesOf(child<PlayList>(page, "listView_playList")->items()),
                  (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
     }
 
@@ -423,7 +413,7 @@ private slots:
         f->click("btn_refresh");
         QCOMPARE(f->newFrames(), Fixture::refreshFrames());
         QCOMPARE(playList()->name(), QStringLiteral("list2.txt"));
-        QCOMPARE(namesOf(playList()->items()), QStringList{"night.mp4"});
+        QCOMPARE(Fixture::namesOf(playList()->items()), QStringList{"night.mp4"});
         QVERIFY(isPausedStyle(button("btn_play")));
         QCOMPARE(noticeText(), QString());
     }
@@ -436,7 +426,8 @@ private slots:
         QCOMPARE(f->newFrames(), (Frames{frame(0x0C, bytes({3, 0})), frame(0x0B)}));
         QCOMPARE(noticeText(), kConnectFailed);
         // Rows stay as they were.
-        QCOMPARE(namesOf(playList()->items()), (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
+        QCOMPARE(Fixture::namesOf(playList()->items()),
+                 (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
         Dialog *d = visibleTopLevel<Dialog>();
         const QRect g = f->window->geometry();
         QCOMPARE(d->pos(),
@@ -482,7 +473,7 @@ private slots:
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(asked, question);
         QCOMPARE(f->newFrames(), frames);
-        QCOMPARE(namesOf(playList()->items()), rows);
+        QCOMPARE(Fixture::namesOf(playList()->items()), rows);
         QCOMPARE(noticeText(), QString());
     }
 

@@ -116,9 +116,7 @@ private slots:
     void cleanup()
     {
         f.reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<Dialog *>(w))
-                w->hide();
+        hideNotices();
     }
 
     void fileDialogAsGiven()
