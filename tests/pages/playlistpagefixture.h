@@ -53,7 +53,7 @@ public:
     // From sub-page 0 to the edit sub-page of the named playlist in row `row`.
     void openPlaylist(int row);
 
-    using Target = RowTarget;
+    using Target = RowTarget; // the name other suites know the targets by
     // Where a user clicks a row's target, in the view's viewport.
     static QPoint targetOf(QListView *view, int row, RowTarget target);
     // Moves the mouse onto the target, then clicks it there.
