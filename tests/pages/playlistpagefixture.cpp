@@ -5,6 +5,7 @@
 #include "multilist.h"
 #include "multilistrowgeometry.h"
 #include "page_playlist.h"
+#include "pagetest.h"
 #include "playlist.h"
 #include "playlistrowgeometry.h"
 #include "transferpeer.h"
@@ -17,6 +18,14 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
+
+QStringList PlaylistPageFixture::namesOf(const QList<PlayListItem> &items)
+{
+    QStringList names;
+    for (const PlayListItem &it : items)
+        names << it.name;
+    return names;
+}
 
 PlaylistPageFixture::PlaylistPageFixture(char transferAck, int ackDelayMs)
     : control(QStringLiteral("192.168.2.1"), 8000), transfer(QStringLiteral("192.168.2.1"), 8002)
@@ -51,15 +60,11 @@ bool PlaylistPageFixture::start()
     QObject::connect(stack, &QStackedWidget::currentChanged, window.get(), [this](int index) {
         if (index != 1)
             return;
-        rowsWhenShown.clear();
-        for (const PlayListItem &it : child<PlayList>(page, "listView_playList")->items())
-            rowsWhenShown << it.name;
+        rowsWhenShown = namesOf(child<PlayList>(page, "listView_playList")->items());
     });
     QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
     QWidget *connection = child<QWidget>(window.get(), "page_deviceConnection");
-    QTest::mouseClick(child<QPushButton>(connection, "btn_normalMode"), Qt::LeftButton);
-    child<QComboBox>(connection, "comboBox_deviceType_ap")->setCurrentText(QStringLiteral("63K"));
-    QTest::mouseClick(child<QPushButton>(connection, "normalBtn_connect"), Qt::LeftButton);
+    connectInNormalMode(connection, QStringLiteral("63K"));
     if (end.isEmpty() && !end.wait(10000))
         return false;
     connectionResult = end.first().first().toInt();
@@ -82,6 +87,19 @@ bool PlaylistPageFixture::waitForNewFrames(int count, int timeoutMs) const
     return control.waitForFrames(mMark + count, timeoutMs);
 }
 
+QList<QByteArray> PlaylistPageFixture::refreshFrames()
+{
+    return {PlaylistDevice::frame(0x0C, QByteArray("\x03\x00", 2)), PlaylistDevice::frame(0x0B),
+            PlaylistDevice::frame(0x0A)};
+}
+
+QList<TransferPeer::Transfer> PlaylistPageFixture::transferred() const
+{
+    bool wellFormed = false;
+    const auto files = TransferPeer::parse(transfer.received(), &wellFormed);
+    return wellFormed ? files : QList<TransferPeer::Transfer>();
+}
+
 void PlaylistPageFixture::click(const char *buttonName)
 {
     auto *button = child<QPushButton>(page, buttonName);
@@ -95,49 +113,34 @@ int PlaylistPageFixture::subPage() const
     return child<QStackedWidget>(page, "stackedWidget")->currentIndex();
 }
 
-QPoint PlaylistPageFixture::targetOf(QListView *view, int row, Target target)
+void PlaylistPageFixture::openVideoList()
 {
-    const QModelIndex index = view->model()->index(row, 0);
-    const QRect rect = view->visualRect(index);
-    if (auto *list = qobject_cast<PlayList *>(view)) {
-        const auto g = PlayListRowGeometry::compute(rect, list->items().value(row).name);
-        switch (target) {
-        case PlayTarget:
-            return g.play.center();
-        case DeleteTarget:
-            return g.remove.center();
-        case CyclesAddTarget:
-            return g.cyclesAdd.center();
-        case UpTarget:
-            return g.up.center();
-        case DownTarget:
-            return g.down.center();
-        case NameTarget:
-            return g.name.toRect().center();
-        default:
-            break;
-        }
-    } else if (auto *videos = qobject_cast<VideoList *>(view)) {
-        const auto g = VideoListRowGeometry::compute(rect, videos->items().value(row).name);
-        if (target == CheckBoxTarget)
-            return g.checkBox.center();
-        if (target == DeleteTarget)
-            return g.remove.center();
-    } else if (auto *lists = qobject_cast<MultiList *>(view)) {
-        const auto g =
-            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row));
-        if (target == UseTarget)
-            return g.use.center();
-        if (target == DetailTarget)
-            return g.detail.center();
-        if (target == DeleteTarget)
-            return g.remove.center();
-    }
-    qWarning("no such target in this view");
-    return QPoint(-1, -1);
+    click("btn_multiLists");
+    click("btn_videoList");
 }
 
-void PlaylistPageFixture::clickTarget(QListView *view, int row, Target target)
+void PlaylistPageFixture::openPlaylist(int row)
+{
+    click("btn_multiLists");
+    clickTarget(child<MultiList>(page, "listView_multiLists"), row, DetailTarget);
+}
+
+QPoint PlaylistPageFixture::targetOf(QListView *view, int row, RowTarget target)
+{
+    const QRect rect = rowRectOf(*view, row);
+    if (auto *list = qobject_cast<PlayList *>(view))
+        return targetIn(PlayListRowGeometry::compute(rect, list->items().value(row).name), target);
+    if (auto *videos = qobject_cast<VideoList *>(view))
+        return targetIn(VideoListRowGeometry::compute(rect, videos->items().value(row).name),
+                        target);
+    if (auto *lists = qobject_cast<MultiList *>(view))
+        return targetIn(
+            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row)),
+            target);
+    return noSuchTarget();
+}
+
+void PlaylistPageFixture::clickTarget(QListView *view, int row, RowTarget target)
 {
     const QPoint at = targetOf(view, row, target);
     QTest::mouseMove(view->viewport(), at);

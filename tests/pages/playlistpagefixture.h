@@ -2,6 +2,8 @@
 
 #include "fakedevice.h"
 #include "playlistdevice.h"
+#include "rowtarget.h"
+#include "transferpeer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +13,7 @@
 #include <memory>
 
 class MainWindow;
+struct PlayListItem;
 class Page_PlayList;
 class QListView;
 
@@ -35,25 +38,26 @@ public:
     // Waits (processing events) until `count` frames arrived after the mark.
     bool waitForNewFrames(int count, int timeoutMs = 8000) const;
 
+    // The names of the rows, in order.
+    static QStringList namesOf(const QList<PlayListItem> &items);
+    // What a refresh of the playlist in use reads: name, items, device state.
+    static QList<QByteArray> refreshFrames();
+    // Everything the transfer port received, as files; empty when the
+    // stream is malformed.
+    QList<TransferPeer::Transfer> transferred() const;
+
     void click(const char *buttonName);
     int subPage() const;
+    // From sub-page 0 to the video list, through the named playlists.
+    void openVideoList();
+    // From sub-page 0 to the edit sub-page of the named playlist in row `row`.
+    void openPlaylist(int row);
 
+    using Target = RowTarget; // the name other suites know the targets by
     // Where a user clicks a row's target, in the view's viewport.
-    enum Target
-    {
-        PlayTarget,
-        DeleteTarget,
-        CyclesAddTarget,
-        UpTarget,
-        DownTarget,
-        NameTarget,
-        CheckBoxTarget,
-        UseTarget,
-        DetailTarget
-    };
-    static QPoint targetOf(QListView *view, int row, Target target);
+    static QPoint targetOf(QListView *view, int row, RowTarget target);
     // Moves the mouse onto the target, then clicks it there.
-    static void clickTarget(QListView *view, int row, Target target);
+    static void clickTarget(QListView *view, int row, RowTarget target);
 
     PlaylistDevice device;
     FakeDevice control;

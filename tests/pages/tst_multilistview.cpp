@@ -1,8 +1,8 @@
 #include "debuglines.h"
+#include "listviewtest.h"
 #include "multilist.h"
 #include "multilistrowgeometry.h"
 #include "multilistsdelegate.h"
-#include "viewtest.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,20 +22,13 @@ const QStringList ThreeNames{QStringLiteral("Default.txt"), QStringLiteral("Morn
                              QStringLiteral("Evening.txt")};
 
 // A multi list set up the way the playlist page sets it up.
-struct ViewFixture
+struct ViewFixture : ListViewFixture<MultiList>
 {
-    MultiList view;
-
-    explicit ViewFixture(int width, const QStringList &names = ThreeNames)
+    explicit ViewFixture(int width, const QStringList &names = ThreeNames) : ListViewFixture(width)
     {
-        view.setAttribute(Qt::WA_MouseTracking);
-        view.setFrameShape(QFrame::NoFrame);
-        view.resize(width, 400);
         view.refresh(names);
         view.show();
     }
-
-    QRect rowRect(int row) const { return view.visualRect(view.model()->index(row, 0)); }
 
     MultiListRowGeometry geometry(int row, int usingIndex) const
     {
@@ -62,17 +55,7 @@ struct ViewFixture
         return QPoint();
     }
 
-    bool modelInStep() const
-    {
-        if (view.model()->rowCount() != view.names().size())
-            return false;
-        for (int row = 0; row < view.names().size(); ++row) {
-            const QVariant data = view.model()->index(row, 0).data(MultiList::NameRole);
-            if (data.toString() != view.names().at(row))
-                return false;
-        }
-        return true;
-    }
+    bool modelInStep() const { return modelHolds(view.names(), MultiList::NameRole); }
 };
 
 using Press = QPair<int, int>; // row, button
@@ -126,10 +109,7 @@ void TestMultiListView::pressTargets_data()
     const QList<Press> none;
 
     for (int width : {640, 1000}) {
-        auto row = [width](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1 @%2").arg(name).arg(width)))
-                   << width;
-        };
+        auto row = [width](const char *name) -> QTestData & { return rowAtWidth(name, width); };
         row("use on row 1") << -1 << 1 << int(UseButton) << false
                             << QList<Press>{{1, Ml::UseButton}} << use;
         row("use on row 0") << -1 << 0 << int(UseButton) << false
@@ -212,11 +192,8 @@ void TestMultiListView::cursorFollowsTargets()
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     f.view.setUsingItem(static_cast<signed char>(usingIndex));
 
-    hoverAt(f.view.viewport(), f.at(row, hand ? Blank : DetailIcon));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::ArrowCursor : Qt::PointingHandCursor);
-
-    hoverAt(f.view.viewport(), f.at(row, static_cast<Target>(target)));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    expectCursorTurn(f.view, f.at(row, hand ? Blank : DetailIcon),
+                     f.at(row, static_cast<Target>(target)), hand);
 }
 
 void TestMultiListView::deleteItem_data()
@@ -378,9 +355,9 @@ void TestMultiListView::paintsTargetsWhereGeometrySays_data()
     QTest::addColumn<int>("usingIndex");
 
     for (int width : {640, 1000}) {
-        QTest::newRow(qPrintable(QStringLiteral("row 1 @%1").arg(width))) << width << 1 << -1;
-        QTest::newRow(qPrintable(QStringLiteral("row 0 @%1").arg(width))) << width << 0 << -1;
-        QTest::newRow(qPrintable(QStringLiteral("row in use @%1").arg(width))) << width << 1 << 1;
+        rowAtWidth("row 1", width) << 1 << -1;
+        rowAtWidth("row 0", width) << 0 << -1;
+        rowAtWidth("row in use", width) << 1 << 1;
     }
 }
 
@@ -391,11 +368,8 @@ void TestMultiListView::paintsTargetsWhereGeometrySays()
     QFETCH(int, usingIndex);
 
     QStandardItemModel model;
-    for (const QString &name : ThreeNames) {
-        auto *cell = new QStandardItem;
-        cell->setData(name, MultiList::NameRole);
-        model.appendRow(cell);
-    }
+    for (const QString &name : ThreeNames)
+        appendCell(model, name, MultiList::NameRole);
     MultiListsDelegate delegate;
     delegate.setCurrPlayListIndex(static_cast<signed char>(usingIndex));
 
@@ -430,9 +404,7 @@ void TestMultiListView::paintsTargetsWhereGeometrySays()
 void TestMultiListView::longNameStaysInRow()
 {
     QStandardItemModel model;
-    auto *cell = new QStandardItem;
-    cell->setData(QString(400, QLatin1Char('W')), MultiList::NameRole);
-    model.appendRow(cell);
+    QStandardItem *cell = appendCell(model, QString(400, QLatin1Char('W')), MultiList::NameRole);
     MultiListsDelegate delegate;
     delegate.setCurrPlayListIndex(0);
 

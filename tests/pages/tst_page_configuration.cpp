@@ -10,6 +10,7 @@
 #include "dialogscript.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "widgettest.h"
 
 #include <QApplication>
@@ -225,6 +226,25 @@ private:
 
     FakeDevice &device(int mode) { return mode == kNormalMode ? mNormalDevice : mNetDevice; }
 
+    // Connects in normal mode to a device whose brightness is `light`; the result.
+    int connectWithLight(int light)
+    {
+        DeviceState state;
+        state.light = light;
+        return connectDevice(kNormalMode, state);
+    }
+
+    // Nothing but the brightness `level` reaches the normal-mode device after
+    // its first `start` frames, and no sooner than a second after `since`.
+    void expectLevelSentLater(int start, int level, qint64 since)
+    {
+        QVERIFY(mNormalDevice.waitForFrames(start + 1, 5000));
+        QCOMPARE(mNormalDevice.frames().mid(start),
+                 QList<QByteArray>{frame(0x03, bytes({0, level}))});
+        const qint64 waited = mNormalDevice.frameTimes().at(start) - since;
+        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    }
+
     // Brings the widget into the scroll area's view and clicks its middle.
     void click(Page_Configuration *page, QWidget *widget)
     {
@@ -367,9 +387,7 @@ private slots:
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
         Page_Configuration page;
-        auto *widget = child<QWidget>(&page, qPrintable(name));
-        QCOMPARE(widget->minimumSize(), minimum);
-        QCOMPARE(widget->maximumSize(), maximum);
+        expectSizeLimits(&page, name, minimum, maximum);
     }
 
     // The main window fills the page from the record read while connecting.
@@ -718,9 +736,7 @@ private slots:
     // a second later.
     void refreshSendsLevelBack()
     {
-        DeviceState state;
-        state.light = 7;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(7), 0);
         Window w;
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
         QCOMPARE(slider->value(), 0);
@@ -729,20 +745,14 @@ private slots:
         w.page->refreshConfiguration(false);
         QCOMPARE(slider->value(), 7);
         QCOMPARE(mNormalDevice.frames().size(), before);
-
-        QVERIFY(mNormalDevice.waitForFrames(before + 1, 5000));
-        QCOMPARE(mNormalDevice.frames().mid(before), QList<QByteArray>{frame(0x03, bytes({0, 7}))});
-        const qint64 waited = mNormalDevice.frameTimes().at(before) - refreshed;
-        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        expectLevelSentLater(before, 7, refreshed);
     }
 
     // Dragging sends only the level the slider rests at, one second after
     // the last movement.
     void brightnessDrag()
     {
-        DeviceState state;
-        state.light = 3;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(3), 0);
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
@@ -762,12 +772,8 @@ private slots:
         const qint64 released = FakeDevice::clockMs();
         QCOMPARE(slider->value(), 10);
         QCOMPARE(mNormalDevice.frames().size(), start);
-
-        QVERIFY(mNormalDevice.waitForFrames(start + 1, 5000));
         // None of the levels passed on the way.
-        QCOMPARE(mNormalDevice.frames().mid(start), QList<QByteArray>{frame(0x03, bytes({0, 10}))});
-        const qint64 waited = mNormalDevice.frameTimes().at(start) - released;
-        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        expectLevelSentLater(start, 10, released);
     }
 
     // Regression: the brightness timer fired while another exchange (a
@@ -776,9 +782,7 @@ private slots:
     // refresh is over, with no connect-failed notice.
     void brightnessTimerDuringExchange()
     {
-        DeviceState state;
-        state.light = 9;
-        QCOMPARE(connectDevice(kNormalMode, state), 0);
+        QCOMPARE(connectWithLight(9), 0);
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QSignalSpy failed(controller(), &MainController::connectFailed);

@@ -6,6 +6,7 @@
 #include "devicetestsupport.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "ssdpresponder.h"
 #include "widgettest.h"
 
@@ -28,27 +29,6 @@ QStringList itemsOf(QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
-}
-
-// The page's notice and password dialog: the one Dialog on screen.
-Dialog *visibleDialog()
-{
-    Dialog *found = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *d = qobject_cast<Dialog *>(w);
-        if (d && d->isVisible()) {
-            if (found)
-                return nullptr; // two at once is a fault of its own
-            found = d;
-        }
-    }
-    return found;
-}
-
-QString dialogText()
-{
-    Dialog *d = visibleDialog();
-    return d ? child<QLabel>(d, "label")->text() : QString();
 }
 
 // A device that knows one playlist with one clip, as read right after connecting.
@@ -93,18 +73,6 @@ class TestPageDeviceConnection : public QObject
 private:
     MainController *controller() { return MainController::getInstance(); }
 
-    // Types into the password prompt and presses OK.
-    void enterPassword(const QString &password)
-    {
-        Dialog *d = visibleDialog();
-        QVERIFY(d);
-        QCOMPARE(child<QLabel>(d, "label")->text(), QStringLiteral("Please input the password:"));
-        QLineEdit *line = child<QLineEdit>(d, "lineEdit");
-        QCOMPARE(line->text(), QString());
-        QTest::keyClicks(line, password);
-        QTest::mouseClick(child<QPushButton>(d, "btn_ok"), Qt::LeftButton);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -112,12 +80,7 @@ private slots:
         QVERIFY(!controller()->isDeviceConnected());
     }
 
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<Dialog *>(w))
-                d->hide();
-    }
+    void cleanup() { hideNotices(); }
 
     void construction()
     {
@@ -159,10 +122,7 @@ private slots:
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
         Page_DeviceConnection page;
-        auto *widget = page.findChild<QWidget *>(name);
-        QVERIFY2(widget, qPrintable(name));
-        QCOMPARE(widget->minimumSize(), minimum);
-        QCOMPARE(widget->maximumSize(), maximum);
+        expectSizeLimits(&page, name, minimum, maximum);
     }
 
     void navigation_data()
@@ -252,7 +212,7 @@ private slots:
 
         QCOMPARE(success.count(), successes);
         QVERIFY(connectButton->isEnabled());
-        Dialog *d = visibleDialog();
+        Dialog *d = visibleTopLevel<Dialog>();
         if (notice.isEmpty()) {
             QVERIFY(!d);
             return;
@@ -301,27 +261,26 @@ private slots:
         FakeDevice device(QStringLiteral("192.168.0.1"), 8000);
         device.setHandler(DeviceTestSupport::passwordGate("Right123", &device));
         QVERIFY(device.listen());
-        MainWindow window;
-        window.show();
-        auto *page = child<Page_DeviceConnection>(&window, "page_deviceConnection");
-        QSignalSpy results(controller(), &MainController::connectToDeviceEnd);
+        ShownMainWindow w;
 
-        QTest::mouseClick(child<QPushButton>(page, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(page, "netBtn_manual"), Qt::LeftButton);
-        QTest::keyClicks(child<QLineEdit>(page, "lineEdit_Ip"), QStringLiteral("192.168.0.1"));
-        child<QComboBox>(page, "comboBox_deviceType")->setCurrentText(QStringLiteral("120K"));
-        QTest::mouseClick(child<QPushButton>(page, "netBtn_manConnect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
-        QCOMPARE(results.at(0).at(0).toInt(), 7);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_manual"), Qt::LeftButton);
+        QTest::keyClicks(child<QLineEdit>(w.connection, "lineEdit_Ip"),
+                         QStringLiteral("192.168.0.1"));
+        child<QComboBox>(w.connection, "comboBox_deviceType")
+            ->setCurrentText(QStringLiteral("120K"));
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_manConnect"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
 
         enterPassword(typed);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 8000);
-        QCOMPARE(results.at(1).at(0).toInt(), 4);
-        QCOMPARE(dialogText(), QStringLiteral("Wrong password!"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 8000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), 4);
+        QCOMPARE(noticeText(), QStringLiteral("Wrong password!"));
         QCOMPARE(device.passwords().size(), sent);
         if (sent)
             QCOMPARE(device.passwords().at(0), typed.toUtf8());
-        QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 0);
+        QCOMPARE(child<QStackedWidget>(&w.window, "stackedWidget_content")->currentIndex(), 0);
         QVERIFY(!controller()->isDeviceConnected());
     }
 
@@ -359,51 +318,48 @@ private slots:
         SsdpResponder responder({QByteArray("SERVER:Led-120K_E2E\r\nLOCATION:192.168.2.1\r\n")});
         QVERIFY(responder.start());
 
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *page = child<Page_DeviceConnection>(&window, "page_deviceConnection");
-        QSignalSpy results(controller(), &MainController::connectToDeviceEnd);
-        QSignalSpy success(page, &Page_DeviceConnection::connectSuccessfully);
+        ShownMainWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QSignalSpy success(w.connection, &Page_DeviceConnection::connectSuccessfully);
 
-        QTest::mouseClick(child<QPushButton>(page, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(page, "btn_search"), Qt::LeftButton);
-        QCOMPARE(itemsOf(child<QComboBox>(page, "comboBox_searchResult")),
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+        QCOMPARE(itemsOf(child<QComboBox>(w.connection, "comboBox_searchResult")),
                  QStringList{QStringLiteral("Led-120K_E2E")});
 
-        auto *connect = child<QPushButton>(page, "netBtn_connect");
+        auto *connect = child<QPushButton>(w.connection, "netBtn_connect");
         QTest::mouseClick(connect, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
-        QCOMPARE(results.at(0).at(0).toInt(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
         QVERIFY(connect->isEnabled());
         QVERIFY(device.passwords().isEmpty());
 
         enterPassword(QStringLiteral("Pa55word"));
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 8000);
-        QCOMPARE(results.at(1).at(0).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 8000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
         QCOMPARE(success.count(), 1);
-        QVERIFY(!visibleDialog());
+        QVERIFY(!visibleTopLevel<Dialog>());
         QCOMPARE(device.passwords(), QList<QByteArray>{QByteArray("Pa55word")});
         const QList<QByteArray> expected{frame(0x0C, QByteArray("\x03\x00", 2)),
                                          frame(0x0B, QByteArray("\x00\x00", 2)),
                                          frame(0x0A, QByteArray("\x00\x00", 2))};
         QCOMPARE(device.frames(), expected);
 
-        auto *stack = child<QStackedWidget>(&window, "stackedWidget_content");
+        auto *stack = child<QStackedWidget>(&w.window, "stackedWidget_content");
         QCOMPARE(stack->currentIndex(), 1);
-        QVERIFY(!child<QPushButton>(&window, "menuBtn_connect")->isChecked());
-        QVERIFY(child<QPushButton>(&window, "menuBtn_playList")->isChecked());
-        QVERIFY(!child<QPushButton>(&window, "menuBtn_configuration")->isChecked());
+        QVERIFY(!child<QPushButton>(&w.window, "menuBtn_connect")->isChecked());
+        QVERIFY(child<QPushButton>(&w.window, "menuBtn_playList")->isChecked());
+        QVERIFY(!child<QPushButton>(&w.window, "menuBtn_configuration")->isChecked());
 
         // Once connected, the other pages open without a notice.
-        QTest::mouseClick(child<QPushButton>(&window, "menuBtn_configuration"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&w.window, "menuBtn_configuration"), Qt::LeftButton);
         QCOMPARE(stack->currentIndex(), 2);
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(child<QPushButton>(&window, "menuBtn_configuration")->isChecked());
-        QVERIFY(!child<QPushButton>(&window, "menuBtn_playList")->isChecked());
-        QTest::mouseClick(child<QPushButton>(&window, "menuBtn_playList"), Qt::LeftButton);
+        QVERIFY(child<QPushButton>(&w.window, "menuBtn_configuration")->isChecked());
+        QVERIFY(!child<QPushButton>(&w.window, "menuBtn_playList")->isChecked());
+        QTest::mouseClick(child<QPushButton>(&w.window, "menuBtn_playList"), Qt::LeftButton);
         QCOMPARE(stack->currentIndex(), 1);
-        QVERIFY(child<QPushButton>(&window, "menuBtn_playList")->isChecked());
+        QVERIFY(child<QPushButton>(&w.window, "menuBtn_playList")->isChecked());
     }
 
     void normalModeNeedsNoPassword()
@@ -411,20 +367,15 @@ private slots:
         FakeDevice device(QStringLiteral("192.168.2.1"), 8000);
         device.setControlResponder(refreshAnswers());
         QVERIFY(device.listen());
-        MainWindow window;
-        window.show();
-        auto *page = child<Page_DeviceConnection>(&window, "page_deviceConnection");
-        QSignalSpy results(controller(), &MainController::connectToDeviceEnd);
+        ShownMainWindow w;
 
-        QTest::mouseClick(child<QPushButton>(page, "btn_normalMode"), Qt::LeftButton);
-        child<QComboBox>(page, "comboBox_deviceType_ap")->setCurrentText(QStringLiteral("63M"));
-        QTest::mouseClick(child<QPushButton>(page, "normalBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
-        QCOMPARE(results.at(0).at(0).toInt(), 0);
-        QVERIFY(!visibleDialog());
+        connectInNormalMode(w.connection, QStringLiteral("63M"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 0);
+        QVERIFY(!visibleTopLevel<Dialog>());
         // The first bytes on the wire are a request frame, not a password.
         QVERIFY(device.received(0).startsWith(frame(0x0C, QByteArray("\x03\x00", 2))));
-        QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 1);
+        QCOMPARE(child<QStackedWidget>(&w.window, "stackedWidget_content")->currentIndex(), 1);
     }
 };
 

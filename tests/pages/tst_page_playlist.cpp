@@ -9,6 +9,7 @@
 
 #include "devicebytes.h"
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
 #include "playlistrecords.h"
@@ -38,18 +39,6 @@ QByteArray frame(quint8 code, const QByteArray &payload = QByteArray())
 }
 
 using DeviceBytes::bytes;
-
-// What a refresh of the playlist in use reads: name, items, device state.
-Frames refreshFrames()
-{
-    return {frame(0x0C, bytes({3, 0})), frame(0x0B), frame(0x0A)};
-}
-
-QString noticeText()
-{
-    Dialog *d = visibleTopLevel<Dialog>();
-    return d ? child<QLabel>(d, "label")->text() : QString();
-}
 
 bool isPlayingStyle(QPushButton *play)
 {
@@ -91,14 +80,6 @@ std::function<void(QWidget *)> answerMyDialog(bool ok, QString *text)
     };
 }
 
-QStringList namesOf(const QList<PlayListItem> &items)
-{
-    QStringList names;
-    for (const PlayListItem &it : items)
-        names << it.name;
-    return names;
-}
-
 } // namespace
 
 class TestPagePlayList : public QObject
@@ -131,17 +112,9 @@ private:
         f->click("btn_add_editList");
         QCOMPARE(f->subPage(), 2);
         for (int row : ticked)
-            f->clickTarget(videoList(), row, Fixture::CheckBoxTarget);
+            f->clickTarget(videoList(), row, CheckBoxTarget);
         f->click("btn_ok_videoList");
         QCOMPARE(f->subPage(), 3);
-    }
-
-    // Everything the transfer port received, as files; fails on a malformed stream.
-    QList<TransferPeer::Transfer> transferred()
-    {
-        bool wellFormed = false;
-        const auto files = TransferPeer::parse(f->transfer.received(), &wellFormed);
-        return wellFormed ? files : QList<TransferPeer::Transfer>();
     }
 
 private slots:
@@ -154,9 +127,7 @@ private slots:
     void cleanup()
     {
         f.reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<Dialog *>(w))
-                w->hide();
+        hideNotices();
     }
 
     void formHoldsTheNamedWidgets_data()
@@ -196,11 +167,10 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, text);
         Page_PlayList page;
-        auto *w = page.findChild<QWidget *>(name);
-        QVERIFY2(w, qPrintable(name));
-        QCOMPARE(w->minimumSize(), size);
-        QCOMPARE(w->maximumSize(), size);
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
+        expectSizeLimits(&page, name, size, size);
+        if (QTest::currentTestFailed())
+            return;
+        if (auto *b = page.findChild<QAbstractButton *>(name))
             QCOMPARE(b->text(), text);
     }
 
@@ -260,7 +230,7 @@ private slots:
         });
         QVERIFY(f->start());
         QCOMPARE(f->connectionResult, 0);
-        QCOMPARE(namesOf(playList()->items()), rows);
+        QCOMPARE(Fixture::namesOf(playList()->items()), rows);
         QCOMPARE(playList()->name(), usingIndex >= 0 && usingIndex < 3
                                          ? QStringLiteral("list%1.txt").arg(usingIndex + 1)
                                          : QString());
@@ -291,26 +261,20 @@ private slots:
         SsdpResponder search({QByteArray("SERVER:Led-120K_Lobby\r\nLOCATION:192.168.0.1\r\n")});
         QVERIFY(search.start());
 
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *connection = child<QWidget>(&window, "page_deviceConnection");
-        QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
-        QTest::mouseClick(child<QPushButton>(connection, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(connection, "btn_search"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(connection, "netBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 10000);
-        QCOMPARE(end.at(0).at(0).toInt(), 7);
-        Dialog *prompt = visibleTopLevel<Dialog>();
-        QVERIFY(prompt);
-        QTest::keyClicks(child<QLineEdit>(prompt, "lineEdit"), QStringLiteral("Pa55word"));
-        QTest::mouseClick(child<QPushButton>(prompt, "btn_ok"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 2, 10000);
-        QCOMPARE(end.at(1).at(0).toInt(), 0);
+        ShownMainWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+        enterPassword(QStringLiteral("Pa55word"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
 
-        auto *page = child<Page_PlayList>(&window, "page_playList");
+        auto *page = child<Page_PlayList>(&w.window, "page_playList");
         QCOMPARE(child<QLabel>(page, "label_deviceName")->text(), QStringLiteral("Led-120K_Lobby"));
-        QCOMPARE(namesOf(child<PlayList>(page, "listView_playList")->items()),
+        QCOMPARE(Fixture::namesOf(child<PlayList>(page, "listView_playList")->items()),
                  (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
     }
 
@@ -390,7 +354,7 @@ private slots:
             s.playingIndex = 1;
         }));
         QVERIFY(isPausedStyle(button("btn_play")));
-        f->clickTarget(playList(), row, Fixture::PlayTarget);
+        f->clickTarget(playList(), row, PlayTarget);
         QVERIFY(f->waitForNewFrames(2));
         QCOMPARE(f->newFrames(), (Frames{frame(0x08, index), frame(0x07)}));
         QCOMPARE(int(playList()->playingIndex()), row);
@@ -447,9 +411,9 @@ private slots:
             s.playerState = 4;
         });
         f->click("btn_refresh");
-        QCOMPARE(f->newFrames(), refreshFrames());
+        QCOMPARE(f->newFrames(), Fixture::refreshFrames());
         QCOMPARE(playList()->name(), QStringLiteral("list2.txt"));
-        QCOMPARE(namesOf(playList()->items()), QStringList{"night.mp4"});
+        QCOMPARE(Fixture::namesOf(playList()->items()), QStringList{"night.mp4"});
         QVERIFY(isPausedStyle(button("btn_play")));
         QCOMPARE(noticeText(), QString());
     }
@@ -462,7 +426,8 @@ private slots:
         QCOMPARE(f->newFrames(), (Frames{frame(0x0C, bytes({3, 0})), frame(0x0B)}));
         QCOMPARE(noticeText(), kConnectFailed);
         // Rows stay as they were.
-        QCOMPARE(namesOf(playList()->items()), (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
+        QCOMPARE(Fixture::namesOf(playList()->items()),
+                 (QStringList{"intro.mp4", "clip.mp4", "outro.mp4"}));
         Dialog *d = visibleTopLevel<Dialog>();
         const QRect g = f->window->geometry();
         QCOMPARE(d->pos(),
@@ -478,13 +443,15 @@ private slots:
         QTest::addColumn<Frames>("frames");
         QTest::addColumn<QStringList>("rows");
         const QStringList all{"intro.mp4", "clip.mp4", "outro.mp4"};
-        QTest::newRow("clear, yes") << false << true << "Are you sure to clear all of items?"
-                                    << (Frames{frame(0x05)} + refreshFrames()) << QStringList{};
+        QTest::newRow("clear, yes")
+            << false << true << "Are you sure to clear all of items?"
+            << (Frames{frame(0x05)} + Fixture::refreshFrames()) << QStringList{};
         QTest::newRow("clear, cancel")
             << false << false << "Are you sure to clear all of items?" << Frames{} << all;
-        QTest::newRow("delete, yes") << true << true << "Are you sure to delete clip.mp4?"
-                                     << (Frames{frame(0x04, bytes({0, 1}))} + refreshFrames())
-                                     << QStringList{"intro.mp4", "outro.mp4"};
+        QTest::newRow("delete, yes")
+            << true << true << "Are you sure to delete clip.mp4?"
+            << (Frames{frame(0x04, bytes({0, 1}))} + Fixture::refreshFrames())
+            << QStringList{"intro.mp4", "outro.mp4"};
         QTest::newRow("delete, cancel")
             << true << false << "Are you sure to delete clip.mp4?" << Frames{} << all;
     }
@@ -500,13 +467,13 @@ private slots:
         QString asked;
         ModalAnswerer answerer(answerBox(yes ? QMessageBox::Yes : QMessageBox::Cancel, &asked));
         if (rowDelete)
-            f->clickTarget(playList(), 1, Fixture::DeleteTarget);
+            f->clickTarget(playList(), 1, DeleteTarget);
         else
             f->click("btn_clear");
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(asked, question);
         QCOMPARE(f->newFrames(), frames);
-        QCOMPARE(namesOf(playList()->items()), rows);
+        QCOMPARE(Fixture::namesOf(playList()->items()), rows);
         QCOMPARE(noticeText(), QString());
     }
 
@@ -517,7 +484,7 @@ private slots:
         QString asked;
         ModalAnswerer answerer(answerBox(QMessageBox::Yes, &asked));
         f->click("btn_clear");
-        QCOMPARE(f->newFrames(), Frames{frame(0x05)} + refreshFrames());
+        QCOMPARE(f->newFrames(), Frames{frame(0x05)} + Fixture::refreshFrames());
         QCOMPARE(noticeText(), kConnectFailed);
         QCOMPARE(playList()->items().size(), 3);
     }
@@ -528,21 +495,21 @@ private slots:
     {
         QVERIFY(f->start());
         QVERIFY(!button("btn_save")->isEnabled());
-        f->clickTarget(playList(), 0, Fixture::CyclesAddTarget);
-        f->clickTarget(playList(), 2, Fixture::UpTarget);
+        f->clickTarget(playList(), 0, CyclesAddTarget);
+        f->clickTarget(playList(), 2, UpTarget);
         QVERIFY(button("btn_save")->isEnabled());
         QVERIFY(f->newFrames().isEmpty()); // changes stay local until saved
 
         f->click("btn_save");
         QVERIFY(!button("btn_save")->isEnabled());
         QVERIFY(f->transfer.waitForBytes(1, 5000));
-        QTRY_COMPARE(transferred().size(), 1);
-        const TransferPeer::Transfer file = transferred().first();
+        QTRY_COMPARE(f->transferred().size(), 1);
+        const TransferPeer::Transfer file = f->transferred().first();
         QCOMPARE(file.name, QByteArray("list1.txt"));
         QCOMPARE(file.content, QByteArray("intro.mp4,1.2M,2,\r\noutro.mp4,800K,2,\r\n"
                                           "clip.mp4,12.5M,3,\r\n"));
         // The page answers the upload's end; sub-page 0 is refreshed.
-        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), refreshFrames(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), Fixture::refreshFrames(), 5000);
         QVERIFY(!button("btn_save")->isEnabled());
         f->click("btn_refresh");
         QVERIFY(!button("btn_save")->isEnabled());
@@ -554,7 +521,7 @@ private slots:
         QVERIFY(f->start());
         QFile::remove(QStringLiteral("list1.txt"));         // left by an earlier save
         QVERIFY(QDir().mkdir(QStringLiteral("list1.txt"))); // the file's place is taken
-        f->clickTarget(playList(), 0, Fixture::CyclesAddTarget);
+        f->clickTarget(playList(), 0, CyclesAddTarget);
         QSignalSpy starts(MainController::getInstance(), &MainController::startSendFiles);
         f->click("btn_save");
         QDir().rmdir(QStringLiteral("list1.txt"));
@@ -577,7 +544,7 @@ private slots:
         const QStringList atLists{"btn_multiLists"};
         const QStringList atNew{"btn_multiLists", "btn_add_2"};
         QTest::newRow("0 multi-lists") << QStringList{} << "btn_multiLists" << 1 << Frames{names};
-        QTest::newRow("1 back") << atLists << "btn_back" << 0 << refreshFrames();
+        QTest::newRow("1 back") << atLists << "btn_back" << 0 << Fixture::refreshFrames();
         QTest::newRow("1 add") << atLists << "btn_add_2" << 3 << Frames{};
         QTest::newRow("1 detail") << atLists << "detail:2" << 3
                                   << Frames{frame(0x0B, bytes({1, 2}))};
@@ -603,7 +570,7 @@ private slots:
         QVERIFY(f->start());
         auto act = [this](const QString &step) {
             if (step.startsWith(QLatin1String("detail:")))
-                f->clickTarget(multiList(), step.mid(7).toInt(), Fixture::DetailTarget);
+                f->clickTarget(multiList(), step.mid(7).toInt(), DetailTarget);
             else
                 f->click(qPrintable(step));
         };
@@ -623,8 +590,7 @@ private slots:
     void videoListModes()
     {
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->click("btn_videoList");
+        f->openVideoList();
         QVERIFY(button("btn_ok_videoList")->isHidden());
         QCOMPARE(videoList()->items().size(), 5);
         f->click("btn_back_2");
@@ -636,8 +602,7 @@ private slots:
     void editSubPageStates()
     {
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->clickTarget(multiList(), 2, Fixture::DetailTarget);
+        f->openPlaylist(2);
         QCOMPARE(child<QLabel>(f->page, "label_editList")->text(), QStringLiteral("Edit list"));
         QVERIFY(child<QLineEdit>(f->page, "lineEdit_playListName")->isHidden());
         QCOMPARE(child<QLabel>(f->page, "label_playListName")->text(), QStringLiteral("list3.txt"));
@@ -665,15 +630,14 @@ private slots:
         QTest::addColumn<int>("usingRow");
         QTest::addColumn<QStringList>("names");
         const QStringList all{"list1.txt", "list2.txt", "list3.txt"};
-        QTest::newRow("use") << int(Fixture::UseTarget) << false
-                             << Frames{frame(0x35, bytes({0, 1}))} << 1 << all;
+        QTest::newRow("use") << int(UseTarget) << false << Frames{frame(0x35, bytes({0, 1}))} << 1
+                             << all;
         QTest::newRow("use refused")
-            << int(Fixture::UseTarget) << true << Frames{frame(0x35, bytes({0, 1}))} << 0 << all;
-        QTest::newRow("delete") << int(Fixture::DeleteTarget) << false
-                                << Frames{frame(0x34, bytes({0, 1}))} << 0
-                                << QStringList{"list1.txt", "list3.txt"};
+            << int(UseTarget) << true << Frames{frame(0x35, bytes({0, 1}))} << 0 << all;
+        QTest::newRow("delete") << int(DeleteTarget) << false << Frames{frame(0x34, bytes({0, 1}))}
+                                << 0 << QStringList{"list1.txt", "list3.txt"};
         QTest::newRow("delete refused")
-            << int(Fixture::DeleteTarget) << true << Frames{frame(0x34, bytes({0, 1}))} << 0 << all;
+            << int(DeleteTarget) << true << Frames{frame(0x34, bytes({0, 1}))} << 0 << all;
     }
 
     void multiListRowCommands()
@@ -688,7 +652,7 @@ private slots:
         if (refused)
             f->device.change([](PlaylistDevice::State &s) { s.silentCodes = {0x34, 0x35}; });
         f->mark();
-        f->clickTarget(multiList(), 1, Fixture::Target(target));
+        f->clickTarget(multiList(), 1, RowTarget(target));
         QCOMPARE(f->newFrames(), frames);
         QCOMPARE(int(multiList()->usingItem()), usingRow);
         QCOMPARE(multiList()->names(), names);
@@ -767,8 +731,8 @@ private slots:
         // Disabled while the upload starts, enabled by its end report.
         QCOMPARE(starts.count(), 1);
         QCOMPARE(enabledAtStart, false);
-        QTRY_COMPARE_WITH_TIMEOUT(transferred().size(), 1, 5000);
-        const TransferPeer::Transfer file = transferred().first();
+        QTRY_COMPARE_WITH_TIMEOUT(f->transferred().size(), 1, 5000);
+        const TransferPeer::Transfer file = f->transferred().first();
         QCOMPARE(file.name, fileName);
         // Picked in row order, whatever order they were ticked in.
         QCOMPARE(file.content, QByteArray("intro.mp4,1000,1,\r\nnight.mp4,1003,1,\r\n"));
@@ -779,17 +743,16 @@ private slots:
     void saveEditedPlaylist()
     {
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->clickTarget(multiList(), 2, Fixture::DetailTarget);
-        f->clickTarget(editList(), 0, Fixture::CyclesAddTarget);
-        f->clickTarget(editList(), 1, Fixture::UpTarget);
+        f->openPlaylist(2);
+        f->clickTarget(editList(), 0, CyclesAddTarget);
+        f->clickTarget(editList(), 1, UpTarget);
         f->click("btn_add_editList");
-        f->clickTarget(videoList(), 2, Fixture::CheckBoxTarget);
+        f->clickTarget(videoList(), 2, CheckBoxTarget);
         f->click("btn_ok_videoList");
         f->click("btn_save_editList");
         QCOMPARE(f->subPage(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(transferred().size(), 1, 5000);
-        const TransferPeer::Transfer file = transferred().first();
+        QTRY_COMPARE_WITH_TIMEOUT(f->transferred().size(), 1, 5000);
+        const TransferPeer::Transfer file = f->transferred().first();
         QCOMPARE(file.name, QByteArray("list3.txt"));
         QCOMPARE(file.content,
                  QByteArray("clip.mp4,12.5M,1,\r\nlogo.mp4,300K,6,\r\noutro.mp4,1002,1,\r\n"));
@@ -798,8 +761,7 @@ private slots:
     void okWithNothingTicked()
     {
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->clickTarget(multiList(), 0, Fixture::DetailTarget);
+        f->openPlaylist(0);
         const QList<PlayListItem> before = editList()->items();
         QCOMPARE(before.size(), 3);
         f->click("btn_add_editList");
@@ -814,14 +776,13 @@ private slots:
     void editRowTargetsDoNothing()
     {
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->clickTarget(multiList(), 0, Fixture::DetailTarget);
+        f->openPlaylist(0);
         const QList<PlayListItem> before = editList()->items();
         f->mark();
         QString asked;
         ModalAnswerer answerer(answerBox(QMessageBox::Yes, &asked));
-        f->clickTarget(editList(), 1, Fixture::DeleteTarget);
-        f->clickTarget(editList(), 1, Fixture::PlayTarget);
+        f->clickTarget(editList(), 1, DeleteTarget);
+        f->clickTarget(editList(), 1, PlayTarget);
         QTest::qWait(300); // a queued reaction would have come by now
         QCOMPARE(answerer.count(), 0);
         QVERIFY(f->newFrames().isEmpty());
@@ -846,12 +807,11 @@ private slots:
         QFETCH(Frames, frames);
         QFETCH(int, rows);
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->click("btn_videoList");
+        f->openVideoList();
         f->mark();
         QString asked;
         ModalAnswerer answerer(answerBox(yes ? QMessageBox::Yes : QMessageBox::Cancel, &asked));
-        f->clickTarget(videoList(), 1, Fixture::DeleteTarget);
+        f->clickTarget(videoList(), 1, DeleteTarget);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(asked, QStringLiteral("Are you sure to delete clip.mp4"));
         QCOMPARE(f->newFrames(), frames);
@@ -874,8 +834,7 @@ private slots:
         QFETCH(Frames, frames);
         QFETCH(int, rows);
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->click("btn_videoList");
+        f->openVideoList();
         f->mark();
         QString asked;
         QRect placed;

@@ -6,6 +6,7 @@
 #include "videolist.h"
 
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
 #include "transferpeer.h"
@@ -24,18 +25,6 @@ using Fixture = PlaylistPageFixture;
 using Frames = QList<QByteArray>;
 
 namespace {
-
-Frames refreshFrames()
-{
-    return {PlaylistDevice::frame(0x0C, QByteArray("\x03\x00", 2)), PlaylistDevice::frame(0x0B),
-            PlaylistDevice::frame(0x0A)};
-}
-
-QString noticeText()
-{
-    Dialog *d = visibleTopLevel<Dialog>();
-    return d ? child<QLabel>(d, "label")->text() : QString();
-}
 
 bool makeMedia(const QStringList &ffmpegArguments)
 {
@@ -74,13 +63,6 @@ private:
     QPushButton *button(const char *name) { return child<QPushButton>(f->page, name); }
     QProgressBar *bar() { return child<QProgressBar>(f->page, "progressBar"); }
 
-    QList<TransferPeer::Transfer> transferred()
-    {
-        bool wellFormed = false;
-        const auto files = TransferPeer::parse(f->transfer.received(), &wellFormed);
-        return wellFormed ? files : QList<TransferPeer::Transfer>();
-    }
-
     // Answers the file dialog by typing the names into it, as a user would.
     static std::function<void(QWidget *)> choose(const QStringList &names, QFileDialog **seen)
     {
@@ -109,6 +91,16 @@ private:
         };
     }
 
+    // Clicks the button and picks `names` in the file dialog it brings up;
+    // how many modal windows came up during the click.
+    int addThroughDialog(const char *buttonName, const QStringList &names)
+    {
+        QFileDialog *seen = nullptr;
+        ModalAnswerer answerer(choose(names, &seen));
+        f->click(buttonName);
+        return answerer.count();
+    }
+
     bool allButtonsEnabled()
     {
         for (const char *name : {"btn_refresh", "btn_add", "btn_clear", "btn_back_editList",
@@ -124,9 +116,7 @@ private slots:
     void cleanup()
     {
         f.reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<Dialog *>(w))
-                w->hide();
+        hideNotices();
     }
 
     void fileDialogAsGiven()
@@ -182,10 +172,7 @@ private slots:
                 [&](QString name, int progress, int ret) {
                     reports << QList<QVariant>{QFileInfo(name).fileName(), progress, ret};
                 });
-        QFileDialog *seen = nullptr;
-        ModalAnswerer answerer(choose({"clip.mkv", "still.png"}, &seen));
-        f->click("btn_add");
-        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(addThroughDialog("btn_add", {"clip.mkv", "still.png"}), 1);
         QVERIFY(!button("btn_add")->isEnabled());
         QCOMPARE(bar()->format(), QString());
 
@@ -193,7 +180,7 @@ private slots:
         // and re-reads the playlist in use.
         QTRY_VERIFY_WITH_TIMEOUT(reports.contains(QList<QVariant>{"still.png", 100, 0}), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(f->newFrames().size(), 6, 10000);
-        QCOMPARE(f->newFrames(), refreshFrames() + refreshFrames());
+        QCOMPARE(f->newFrames(), Fixture::refreshFrames() + Fixture::refreshFrames());
         QCOMPARE(bar()->format(), QStringLiteral("Added file successfully"));
         QCOMPARE(bar()->value(), 0);
         QVERIFY(allButtonsEnabled());
@@ -215,7 +202,7 @@ private slots:
         QCOMPARE(file, 2);
         QCOMPARE(values.first(), 10);
 
-        const auto files = transferred();
+        const auto files = f->transferred();
         QCOMPARE(files.size(), 2);
         QCOMPARE(files.at(0).name, QByteArray("clip.mp4"));
         QCOMPARE(files.at(1).name, QByteArray("still.mp4"));
@@ -240,17 +227,13 @@ private slots:
     {
         QVERIFY(writeFile("notes.bin", "not a video"));
         QVERIFY(f->start());
-        f->click("btn_multiLists");
-        f->click("btn_videoList");
+        f->openVideoList();
         f->mark();
-        QFileDialog *seen = nullptr;
-        ModalAnswerer answerer(choose({"notes.bin"}, &seen));
-        f->click("btn_add_video");
-        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(addThroughDialog("btn_add_video", {"notes.bin"}), 1);
         QTRY_COMPARE_WITH_TIMEOUT(
             f->newFrames(), Frames{PlaylistDevice::frame(0x0B, QByteArray("\x03\x00", 2))}, 10000);
-        QCOMPARE(transferred().size(), 1);
-        QCOMPARE(transferred().first().content, QByteArray("not a video"));
+        QCOMPARE(f->transferred().size(), 1);
+        QCOMPARE(f->transferred().first().content, QByteArray("not a video"));
     }
 
     void refusedFile()
@@ -258,9 +241,7 @@ private slots:
         f = std::make_unique<Fixture>('\x00');
         QVERIFY(writeFile("notes.bin", "not a video"));
         QVERIFY(f->start());
-        QFileDialog *seen = nullptr;
-        ModalAnswerer answerer(choose({"notes.bin"}, &seen));
-        f->click("btn_add");
+        addThroughDialog("btn_add", {"notes.bin"});
         QTRY_COMPARE_WITH_TIMEOUT(
             noticeText(), QStringLiteral("An error occured in file sending process!"), 10000);
         QVERIFY(allButtonsEnabled());
@@ -273,13 +254,11 @@ private slots:
     {
         QVERIFY(writeFile("HV_orb", QByteArray(4096, '\x5A')));
         QVERIFY(f->start());
-        QFileDialog *seen = nullptr;
-        ModalAnswerer answerer(choose({"HV_orb"}, &seen));
-        f->click("btn_add");
+        addThroughDialog("btn_add", {"HV_orb"});
         QTRY_COMPARE_WITH_TIMEOUT(
             noticeText(), QStringLiteral("Update completed, the device will restart"), 10000);
-        QCOMPARE(transferred().size(), 1);
-        QCOMPARE(transferred().first().name, QByteArray("HV_orb"));
+        QCOMPARE(f->transferred().size(), 1);
+        QCOMPARE(f->transferred().first().name, QByteArray("HV_orb"));
         QVERIFY(allButtonsEnabled());
         QTest::qWait(700); // past the page's own wait: still nothing re-read
         QVERIFY(f->newFrames().isEmpty());
@@ -327,7 +306,7 @@ private slots:
         f->click("btn_refresh");
         f->device.change([](PlaylistDevice::State &s) { s.readFileSpreadMs = 0; });
         QTRY_COMPARE_WITH_TIMEOUT(f->newFrames().size(), 6, 10000);
-        QCOMPARE(f->newFrames(), refreshFrames() + refreshFrames());
+        QCOMPARE(f->newFrames(), Fixture::refreshFrames() + Fixture::refreshFrames());
         QCOMPARE(noticeText(), QString());
         QCOMPARE(bar()->format(), QStringLiteral("Added file successfully"));
         QCOMPARE(child<PlayList>(f->page, "listView_playList")->items().size(),
@@ -343,9 +322,7 @@ private slots:
         bool done = false;
         connect(MainController::getInstance(), &MainController::fileSendProgress, f->page,
                 [&](QString, int progress, int) { done = done || progress >= 100; });
-        QFileDialog *seen = nullptr;
-        ModalAnswerer answerer(choose({"big.bin"}, &seen));
-        f->click("btn_add");
+        addThroughDialog("btn_add", {"big.bin"});
         QTRY_VERIFY_WITH_TIMEOUT(f->transfer.received().size() > 8 * 1024 * 1024, 10000);
         QVERIFY(!done); // the device has not acknowledged yet
         f->mark();

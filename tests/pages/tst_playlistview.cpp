@@ -1,9 +1,9 @@
 #include "debuglines.h"
+#include "listviewtest.h"
 #include "playlist.h"
 #include "playlistdelegate.h"
 #include "playlistrecords.h"
 #include "playlistrowgeometry.h"
-#include "viewtest.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -11,17 +11,6 @@
 
 namespace {
 
-enum Target
-{
-    AddBox,
-    ReduceBox,
-    UpArrow,
-    DownArrow,
-    DeleteIcon,
-    PlayPicture,
-    NameText,
-    NumberColumn
-};
 enum Action
 {
     Click,
@@ -37,51 +26,23 @@ QList<PlayListItem> threeRecords()
 }
 
 // A play list view set up the way the playlist page sets it up.
-struct ViewFixture
+struct ViewFixture : ListViewFixture<PlayList>
 {
-    PlayList view;
-
     explicit ViewFixture(int width, PlayListDelegateMode mode = PlayListMode,
                          const QList<PlayListItem> &records = threeRecords())
+        : ListViewFixture(width)
     {
-        view.setAttribute(Qt::WA_MouseTracking);
-        view.setFrameShape(QFrame::NoFrame);
         view.setMode(mode);
-        view.resize(width, 400);
         view.refresh(QStringLiteral("list.txt"), records, -1);
         view.show();
     }
-
-    QRect rowRect(int row) const { return view.visualRect(view.model()->index(row, 0)); }
 
     PlayListRowGeometry geometry(int row) const
     {
         return PlayListRowGeometry::compute(rowRect(row), view.items().at(row).name);
     }
 
-    QPoint at(int row, Target target) const
-    {
-        const PlayListRowGeometry g = geometry(row);
-        switch (target) {
-        case AddBox:
-            return g.cyclesAdd.center();
-        case ReduceBox:
-            return g.cyclesReduce.center();
-        case UpArrow:
-            return g.up.center();
-        case DownArrow:
-            return g.down.center();
-        case DeleteIcon:
-            return g.remove.center();
-        case PlayPicture:
-            return g.play.center();
-        case NameText:
-            return g.name.toRect().center();
-        case NumberColumn:
-            return g.number.center();
-        }
-        return QPoint();
-    }
+    QPoint at(int row, RowTarget target) const { return targetIn(geometry(row), target); }
 
     void act(Action action, const QPoint &pos)
     {
@@ -94,27 +55,8 @@ struct ViewFixture
         }
     }
 
-    // Row i of the model holds record i.
-    bool modelInStep() const
-    {
-        if (view.model()->rowCount() != view.items().size())
-            return false;
-        for (int row = 0; row < view.items().size(); ++row) {
-            const QVariant data = view.model()->index(row, 0).data(PlayList::ItemRole);
-            if (!(data.value<PlayListItem>() == view.items().at(row)))
-                return false;
-        }
-        return true;
-    }
+    bool modelInStep() const { return modelHolds(view.items(), PlayList::ItemRole); }
 };
-
-QList<int> indices(const QSignalSpy &spy)
-{
-    QList<int> out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.at(0).value<signed char>());
-    return out;
-}
 
 } // namespace
 
@@ -178,73 +120,70 @@ void TestPlayListView::clickTargets_data()
     const QList<int> none;
 
     for (int width : {640, 1000}) {
-        auto row = [width](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1 @%2").arg(name).arg(width)))
-                   << width;
-        };
+        auto row = [width](const char *name) -> QTestData & { return rowAtWidth(name, width); };
         const int pl = PlayListMode;
         const int ed = EditListMode;
-        row("plus adds one") << pl << int(AddBox) << 1 << int(Click) << 1
+        row("plus adds one") << pl << int(CyclesAddTarget) << 1 << int(Click) << 1
                              << QList<PlayListItem>{a, cycles(b, 2), c} << 1 << none << none << add
                              << 1;
         row("plus has no upper bound")
-            << pl << int(AddBox) << 2 << int(Click) << 3 << QList<PlayListItem>{a, b, cycles(c, 8)}
-            << 3 << none << none << add << 3;
+            << pl << int(CyclesAddTarget) << 2 << int(Click) << 3
+            << QList<PlayListItem>{a, b, cycles(c, 8)} << 3 << none << none << add << 3;
         row("double click on plus counts twice")
-            << pl << int(AddBox) << 1 << int(DoubleClick) << 1
+            << pl << int(CyclesAddTarget) << 1 << int(DoubleClick) << 1
             << QList<PlayListItem>{a, cycles(b, 3), c} << 2 << none << none << add << 2;
-        row("minus from 1 to 0") << pl << int(ReduceBox) << 1 << int(Click) << 1
+        row("minus from 1 to 0") << pl << int(CyclesReduceTarget) << 1 << int(Click) << 1
                                  << QList<PlayListItem>{a, cycles(b, 0), c} << 1 << none << none
                                  << reduce << 1;
-        row("minus from 0 to -1") << pl << int(ReduceBox) << 0 << int(Click) << 1
+        row("minus from 0 to -1") << pl << int(CyclesReduceTarget) << 0 << int(Click) << 1
                                   << QList<PlayListItem>{cycles(a, -1), b, c} << 1 << none << none
                                   << reduce << 1;
-        row("minus stops at -1") << pl << int(ReduceBox) << 0 << int(Click) << 3
+        row("minus stops at -1") << pl << int(CyclesReduceTarget) << 0 << int(Click) << 3
                                  << QList<PlayListItem>{cycles(a, -1), b, c} << 3 << none << none
                                  << reduce << 3;
         row("up on row 1 swaps rows 0 and 1")
-            << pl << int(UpArrow) << 1 << int(Click) << 1 << QList<PlayListItem>{b, a, c} << 1
+            << pl << int(UpTarget) << 1 << int(Click) << 1 << QList<PlayListItem>{b, a, c} << 1
             << none << none << up << 1;
-        row("up on row 2") << pl << int(UpArrow) << 2 << int(Click) << 1
+        row("up on row 2") << pl << int(UpTarget) << 2 << int(Click) << 1
                            << QList<PlayListItem>{a, c, b} << 1 << none << none << up << 1;
         row("up on row 0 changes nothing but counts")
-            << pl << int(UpArrow) << 0 << int(Click) << 1 << same << 1 << none << none << up << 1;
-        row("down on row 0") << pl << int(DownArrow) << 0 << int(Click) << 1
+            << pl << int(UpTarget) << 0 << int(Click) << 1 << same << 1 << none << none << up << 1;
+        row("down on row 0") << pl << int(DownTarget) << 0 << int(Click) << 1
                              << QList<PlayListItem>{b, a, c} << 1 << none << none << down << 1;
         row("down on the last row changes nothing but counts")
-            << pl << int(DownArrow) << 2 << int(Click) << 1 << same << 1 << none << none << down
+            << pl << int(DownTarget) << 2 << int(Click) << 1 << same << 1 << none << none << down
             << 1;
         row("delete announces and keeps the row")
-            << pl << int(DeleteIcon) << 2 << int(Click) << 1 << same << 0 << QList<int>{2} << none
+            << pl << int(DeleteTarget) << 2 << int(Click) << 1 << same << 0 << QList<int>{2} << none
             << QString() << 0;
         row("double click on delete asks once")
-            << pl << int(DeleteIcon) << 1 << int(DoubleClick) << 1 << same << 0 << QList<int>{1}
+            << pl << int(DeleteTarget) << 1 << int(DoubleClick) << 1 << same << 0 << QList<int>{1}
             << none << QString() << 0;
-        row("play picture") << pl << int(PlayPicture) << 1 << int(Click) << 1 << same << 0 << none
+        row("play picture") << pl << int(PlayTarget) << 1 << int(Click) << 1 << same << 0 << none
                             << QList<int>{1} << QString() << 0;
         row("double click on play picture plays once")
-            << pl << int(PlayPicture) << 2 << int(DoubleClick) << 1 << same << 0 << none
+            << pl << int(PlayTarget) << 2 << int(DoubleClick) << 1 << same << 0 << none
             << QList<int>{2} << QString() << 0;
-        row("press on the name does nothing") << pl << int(NameText) << 0 << int(Click) << 1 << same
-                                              << 0 << none << none << QString() << 0;
+        row("press on the name does nothing") << pl << int(NameTarget) << 0 << int(Click) << 1
+                                              << same << 0 << none << none << QString() << 0;
         row("double click on the name plays once")
-            << pl << int(NameText) << 0 << int(DoubleClick) << 1 << same << 0 << none
+            << pl << int(NameTarget) << 0 << int(DoubleClick) << 1 << same << 0 << none
             << QList<int>{0} << QString() << 0;
         row("double click on the row number plays")
-            << pl << int(NumberColumn) << 2 << int(DoubleClick) << 1 << same << 0 << none
+            << pl << int(NumberTarget) << 2 << int(DoubleClick) << 1 << same << 0 << none
             << QList<int>{2} << QString() << 0;
-        row("edit: plus works") << ed << int(AddBox) << 0 << int(Click) << 1
+        row("edit: plus works") << ed << int(CyclesAddTarget) << 0 << int(Click) << 1
                                 << QList<PlayListItem>{cycles(a, 1), b, c} << 1 << none << none
                                 << add << 1;
-        row("edit: down works") << ed << int(DownArrow) << 1 << int(Click) << 1
+        row("edit: down works") << ed << int(DownTarget) << 1 << int(Click) << 1
                                 << QList<PlayListItem>{a, c, b} << 1 << none << none << down << 1;
-        row("edit: delete works") << ed << int(DeleteIcon) << 0 << int(Click) << 1 << same << 0
+        row("edit: delete works") << ed << int(DeleteTarget) << 0 << int(Click) << 1 << same << 0
                                   << QList<int>{0} << none << QString() << 0;
         row("edit: press on the hidden play area still reports")
-            << ed << int(PlayPicture) << 1 << int(Click) << 1 << same << 0 << none << QList<int>{1}
+            << ed << int(PlayTarget) << 1 << int(Click) << 1 << same << 0 << none << QList<int>{1}
             << QString() << 0;
         row("edit: double click on the name plays once")
-            << ed << int(NameText) << 2 << int(DoubleClick) << 1 << same << 0 << none
+            << ed << int(NameTarget) << 2 << int(DoubleClick) << 1 << same << 0 << none
             << QList<int>{2} << QString() << 0;
     }
 }
@@ -274,13 +213,13 @@ void TestPlayListView::clickTargets()
 
     // The target is looked up again each time: a move shifts the row's name.
     for (int i = 0; i < times; ++i)
-        f.act(static_cast<Action>(action), f.at(row, static_cast<Target>(target)));
+        f.act(static_cast<Action>(action), f.at(row, RowTarget(target)));
 
     QCOMPARE(f.view.items(), records);
     QVERIFY(f.modelInStep());
     QCOMPARE(changedSpy.count(), changes);
-    QCOMPARE(indices(deletedSpy), deleted);
-    QCOMPARE(indices(playedSpy), played);
+    QCOMPARE(signedIndices(deletedSpy), deleted);
+    QCOMPARE(signedIndices(playedSpy), played);
     if (!line.isEmpty())
         QCOMPARE(debug.count(line), lines);
     const int expectedPlaying = played.isEmpty() ? -1 : played.last();
@@ -296,10 +235,10 @@ void TestPlayListView::playMarksRowBeforeAnnouncing()
     connect(&f.view, &PlayList::itemPlayed, this,
             [&] { markedWhenAnnounced = delegate->playingItemIndex(); });
 
-    f.act(Click, f.at(2, PlayPicture));
+    f.act(Click, f.at(2, PlayTarget));
     QCOMPARE(markedWhenAnnounced, 2);
 
-    f.act(Click, f.at(0, PlayPicture));
+    f.act(Click, f.at(0, PlayTarget));
     QCOMPARE(markedWhenAnnounced, 0);
     QCOMPARE(delegate->playingItemIndex(), 0);
 }
@@ -312,17 +251,17 @@ void TestPlayListView::cursorFollowsTargets_data()
 
     const int pl = PlayListMode;
     const int ed = EditListMode;
-    QTest::newRow("plus box") << pl << int(AddBox) << true;
-    QTest::newRow("minus box") << pl << int(ReduceBox) << true;
-    QTest::newRow("up arrow") << pl << int(UpArrow) << true;
-    QTest::newRow("down arrow") << pl << int(DownArrow) << true;
-    QTest::newRow("delete icon") << pl << int(DeleteIcon) << true;
-    QTest::newRow("play picture") << pl << int(PlayPicture) << true;
-    QTest::newRow("name") << pl << int(NameText) << false;
-    QTest::newRow("row number") << pl << int(NumberColumn) << false;
-    QTest::newRow("edit: plus box") << ed << int(AddBox) << true;
-    QTest::newRow("edit: delete icon") << ed << int(DeleteIcon) << true;
-    QTest::newRow("edit: hidden play area") << ed << int(PlayPicture) << false;
+    QTest::newRow("plus box") << pl << int(CyclesAddTarget) << true;
+    QTest::newRow("minus box") << pl << int(CyclesReduceTarget) << true;
+    QTest::newRow("up arrow") << pl << int(UpTarget) << true;
+    QTest::newRow("down arrow") << pl << int(DownTarget) << true;
+    QTest::newRow("delete icon") << pl << int(DeleteTarget) << true;
+    QTest::newRow("play picture") << pl << int(PlayTarget) << true;
+    QTest::newRow("name") << pl << int(NameTarget) << false;
+    QTest::newRow("row number") << pl << int(NumberTarget) << false;
+    QTest::newRow("edit: plus box") << ed << int(CyclesAddTarget) << true;
+    QTest::newRow("edit: delete icon") << ed << int(DeleteTarget) << true;
+    QTest::newRow("edit: hidden play area") << ed << int(PlayTarget) << false;
 }
 
 void TestPlayListView::cursorFollowsTargets()
@@ -334,12 +273,8 @@ void TestPlayListView::cursorFollowsTargets()
     ViewFixture f(800, static_cast<PlayListDelegateMode>(mode));
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
 
-    // Start from the opposite shape so that the move has to change it.
-    hoverAt(f.view.viewport(), f.at(1, hand ? NumberColumn : DeleteIcon));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::ArrowCursor : Qt::PointingHandCursor);
-
-    hoverAt(f.view.viewport(), f.at(1, static_cast<Target>(target)));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    expectCursorTurn(f.view, f.at(1, hand ? NumberTarget : DeleteTarget),
+                     f.at(1, RowTarget(target)), hand);
 }
 
 // With tracking turned on the way the page does it, a move without a button
@@ -350,9 +285,9 @@ void TestPlayListView::trackedMoveReachesRows()
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QVERIFY(f.view.viewport()->hasMouseTracking());
 
-    QTest::mouseMove(f.view.viewport(), f.at(1, AddBox));
+    QTest::mouseMove(f.view.viewport(), f.at(1, CyclesAddTarget));
     QTRY_COMPARE(f.view.cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(f.view.viewport(), f.at(1, NameText));
+    QTest::mouseMove(f.view.viewport(), f.at(1, NameTarget));
     QTRY_COMPARE(f.view.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -466,11 +401,11 @@ void TestPlayListView::rowsBeyondSignedByte_data()
     QTest::addColumn<int>("cyclesAfter");
     QTest::addColumn<bool>("outOfRangeLine");
 
-    QTest::newRow("delete on row 127") << 127 << int(DeleteIcon) << 1 << 0 << 1 << false;
-    QTest::newRow("play on row 127") << 127 << int(PlayPicture) << 0 << 1 << 1 << false;
-    QTest::newRow("delete on row 150") << 150 << int(DeleteIcon) << 0 << 0 << 1 << true;
-    QTest::newRow("play on row 150") << 150 << int(PlayPicture) << 0 << 0 << 1 << true;
-    QTest::newRow("plus on row 150") << 150 << int(AddBox) << 0 << 0 << 2 << false;
+    QTest::newRow("delete on row 127") << 127 << int(DeleteTarget) << 1 << 0 << 1 << false;
+    QTest::newRow("play on row 127") << 127 << int(PlayTarget) << 0 << 1 << 1 << false;
+    QTest::newRow("delete on row 150") << 150 << int(DeleteTarget) << 0 << 0 << 1 << true;
+    QTest::newRow("play on row 150") << 150 << int(PlayTarget) << 0 << 0 << 1 << true;
+    QTest::newRow("plus on row 150") << 150 << int(CyclesAddTarget) << 0 << 0 << 2 << false;
 }
 
 void TestPlayListView::rowsBeyondSignedByte()
@@ -488,19 +423,19 @@ void TestPlayListView::rowsBeyondSignedByte()
     ViewFixture f(800, PlayListMode, many);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     f.view.scrollTo(f.view.model()->index(row, 0));
-    QVERIFY(f.view.viewport()->rect().contains(f.at(row, static_cast<Target>(target))));
+    QVERIFY(f.view.viewport()->rect().contains(f.at(row, RowTarget(target))));
     QSignalSpy deletedSpy(&f.view, &PlayList::itemDeleted);
     QSignalSpy playedSpy(&f.view, &PlayList::itemPlayed);
     DebugLines debug;
 
-    f.act(Click, f.at(row, static_cast<Target>(target)));
+    f.act(Click, f.at(row, RowTarget(target)));
 
     QCOMPARE(deletedSpy.count(), deletedCount);
     QCOMPARE(playedSpy.count(), playedCount);
     if (deletedCount)
-        QCOMPARE(indices(deletedSpy), QList<int>{row});
+        QCOMPARE(signedIndices(deletedSpy), QList<int>{row});
     if (playedCount)
-        QCOMPARE(indices(playedSpy), QList<int>{row});
+        QCOMPARE(signedIndices(playedSpy), QList<int>{row});
     QCOMPARE(f.view.items().at(row).cycles, cyclesAfter);
     QCOMPARE(debug.count(OutOfRange), outOfRangeLine ? 1 : 0);
     QVERIFY(!f.view.grab().isNull());
@@ -593,12 +528,9 @@ void TestPlayListView::paintsPicturesWhereGeometrySays_data()
     QTest::addColumn<bool>("playing");
 
     for (int width : {640, 1000}) {
-        QTest::newRow(qPrintable(QStringLiteral("plain @%1").arg(width)))
-            << width << int(PlayListMode) << false;
-        QTest::newRow(qPrintable(QStringLiteral("playing @%1").arg(width)))
-            << width << int(PlayListMode) << true;
-        QTest::newRow(qPrintable(QStringLiteral("edit, playing row @%1").arg(width)))
-            << width << int(EditListMode) << true;
+        rowAtWidth("plain", width) << int(PlayListMode) << false;
+        rowAtWidth("playing", width) << int(PlayListMode) << true;
+        rowAtWidth("edit, playing row", width) << int(EditListMode) << true;
     }
 }
 
@@ -609,9 +541,7 @@ void TestPlayListView::paintsPicturesWhereGeometrySays()
     QFETCH(bool, playing);
 
     QStandardItemModel model;
-    auto *cell = new QStandardItem;
-    cell->setData(QVariant::fromValue(item("clip.mp4", "4M", 2)), PlayList::ItemRole);
-    model.appendRow(cell);
+    appendCell(model, QVariant::fromValue(item("clip.mp4", "4M", 2)), PlayList::ItemRole);
     PlayListDelegate delegate;
     delegate.setMode(static_cast<PlayListDelegateMode>(mode));
     delegate.setPlayingItemIndex(playing ? 0 : -1);
@@ -649,9 +579,7 @@ void TestPlayListView::hoverPaintsTargets()
     QFETCH(int, mode);
 
     QStandardItemModel model;
-    auto *cell = new QStandardItem;
-    cell->setData(QVariant::fromValue(item("clip.mp4", "4M", 2)), PlayList::ItemRole);
-    model.appendRow(cell);
+    appendCell(model, QVariant::fromValue(item("clip.mp4", "4M", 2)), PlayList::ItemRole);
     PlayListDelegate delegate;
     delegate.setMode(static_cast<PlayListDelegateMode>(mode));
 
@@ -691,10 +619,8 @@ void TestPlayListView::longNameStaysInRow()
     QFETCH(bool, hovered);
 
     QStandardItemModel model;
-    auto *cell = new QStandardItem;
-    cell->setData(QVariant::fromValue(item(QString(400, QLatin1Char('W')), "4M", 2)),
-                  PlayList::ItemRole);
-    model.appendRow(cell);
+    appendCell(model, QVariant::fromValue(item(QString(400, QLatin1Char('W')), "4M", 2)),
+               PlayList::ItemRole);
     PlayListDelegate delegate;
     delegate.setPlayingItemIndex(0);
 
@@ -708,15 +634,9 @@ void TestPlayListView::longNameStaysInRow()
 void TestPlayListView::foreignDataPaintsDefaultRecord()
 {
     QStandardItemModel model;
-    auto *foreign = new QStandardItem;
-    foreign->setData(QStringLiteral("not a record"), PlayList::ItemRole);
-    auto *defaults = new QStandardItem;
-    defaults->setData(QVariant::fromValue(PlayListItem()), PlayList::ItemRole);
-    auto *real = new QStandardItem;
-    real->setData(QVariant::fromValue(item("clip.mp4", "4M", 7)), PlayList::ItemRole);
-    model.appendRow(foreign);
-    model.appendRow(defaults);
-    model.appendRow(real);
+    appendCell(model, QStringLiteral("not a record"), PlayList::ItemRole);
+    appendCell(model, QVariant::fromValue(PlayListItem()), PlayList::ItemRole);
+    appendCell(model, QVariant::fromValue(item("clip.mp4", "4M", 7)), PlayList::ItemRole);
     PlayListDelegate delegate;
 
     // Same row number for all three, so only the record can make a difference.

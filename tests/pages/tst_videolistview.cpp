@@ -1,9 +1,9 @@
 #include "debuglines.h"
+#include "listviewtest.h"
 #include "playlistrecords.h"
 #include "videolist.h"
 #include "videolistdelegate.h"
 #include "videolistrowgeometry.h"
-#include "viewtest.h"
 #include "widgettest.h"
 
 #include <QAbstractButton>
@@ -13,14 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-enum Target
-{
-    CheckBox,
-    DeleteIcon,
-    NameText,
-    NumberColumn
-};
 
 QList<VideoItem> threeVideos()
 {
@@ -34,50 +26,23 @@ VideoItem ticked(VideoItem v)
 }
 
 // A video list set up the way the playlist page sets it up.
-struct ViewFixture
+struct ViewFixture : ListViewFixture<VideoList>
 {
-    VideoList view;
-
     explicit ViewFixture(int width, const QList<VideoItem> &videos = threeVideos())
+        : ListViewFixture(width)
     {
-        view.setAttribute(Qt::WA_MouseTracking);
-        view.setFrameShape(QFrame::NoFrame);
-        view.resize(width, 400);
         view.clear();
         view.addItems(videos);
         view.show();
     }
 
-    QRect rowRect(int row) const { return view.visualRect(view.model()->index(row, 0)); }
-
-    QPoint at(int row, Target target) const
+    QPoint at(int row, RowTarget target) const
     {
-        const VideoListRowGeometry g =
-            VideoListRowGeometry::compute(rowRect(row), view.items().at(row).name);
-        switch (target) {
-        case CheckBox:
-            return g.checkBox.center();
-        case DeleteIcon:
-            return g.remove.center();
-        case NameText:
-            return g.name.toRect().center();
-        case NumberColumn:
-            return g.number.center();
-        }
-        return QPoint();
+        return targetIn(VideoListRowGeometry::compute(rowRect(row), view.items().at(row).name),
+                        target);
     }
 
-    bool modelInStep() const
-    {
-        if (view.model()->rowCount() != view.items().size())
-            return false;
-        for (int row = 0; row < view.items().size(); ++row) {
-            const QVariant data = view.model()->index(row, 0).data(VideoList::ItemRole);
-            if (!(data.value<VideoItem>() == view.items().at(row)))
-                return false;
-        }
-        return true;
-    }
+    bool modelInStep() const { return modelHolds(view.items(), VideoList::ItemRole); }
 };
 
 VideoListDelegate *delegateOf(VideoList &view)
@@ -120,10 +85,7 @@ void TestVideoListView::checkBoxTogglesOnRelease_data()
 
     const QList<VideoItem> v = threeVideos();
     for (int width : {640, 1000}) {
-        auto row = [width](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1 @%2").arg(name).arg(width)))
-                   << width;
-        };
+        auto row = [width](const char *name) -> QTestData & { return rowAtWidth(name, width); };
         row("click ticks") << "click" << 1 << QList<VideoItem>{v[0], ticked(v[1]), v[2]} << 1;
         row("second click unticks") << "click twice" << 2 << v << 2;
         row("release counts, not press") << "press elsewhere, release on box" << 0
@@ -151,8 +113,8 @@ void TestVideoListView::checkBoxTogglesOnRelease()
     QSignalSpy deleted(&f.view, &VideoList::itemDeleted);
     DebugLines debug;
     QWidget *vp = f.view.viewport();
-    const QPoint box = f.at(row, CheckBox);
-    const QPoint elsewhere = f.at(row, NumberColumn);
+    const QPoint box = f.at(row, CheckBoxTarget);
+    const QPoint elsewhere = f.at(row, NumberTarget);
 
     if (gesture == "click") {
         QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, box);
@@ -169,7 +131,7 @@ void TestVideoListView::checkBoxTogglesOnRelease()
     } else if (gesture == "double click") {
         doubleClickAt(vp, box);
     } else if (gesture == "click name") {
-        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, f.at(row, NameText));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, f.at(row, NameTarget));
     }
 
     QCOMPARE(f.view.items(), videos);
@@ -184,8 +146,8 @@ void TestVideoListView::selectedItemsInRowOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QVERIFY(f.view.selectedItems().isEmpty());
 
-    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(2, CheckBox));
-    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(0, CheckBox));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(2, CheckBoxTarget));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(0, CheckBoxTarget));
 
     const QList<VideoItem> v = threeVideos();
     QCOMPARE(f.view.selectedItems(), (QList<VideoItem>{ticked(v[0]), ticked(v[2])}));
@@ -201,10 +163,7 @@ void TestVideoListView::deleteAsksFirst_data()
     QTest::addColumn<QString>("line");
 
     for (int width : {640, 1000}) {
-        auto row = [width](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1 @%2").arg(name).arg(width)))
-                   << width;
-        };
+        auto row = [width](const char *name) -> QTestData & { return rowAtWidth(name, width); };
         row("yes") << 1 << false << int(QMessageBox::Yes) << QList<int>{1}
                    << "confirm to delete file 1";
         row("yes on row 0") << 0 << false << int(QMessageBox::Yes) << QList<int>{0}
@@ -240,7 +199,7 @@ void TestVideoListView::deleteAsksFirst()
         box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
     });
 
-    const QPoint icon = f.at(row, DeleteIcon);
+    const QPoint icon = f.at(row, DeleteTarget);
     if (doubleClick) {
         doubleClickAt(f.view.viewport(), icon);
     } else {
@@ -252,10 +211,7 @@ void TestVideoListView::deleteAsksFirst()
     for (int i = 0; i < qMax(1, deleted.size()); ++i)
         expectedQuestions << question;
     QCOMPARE(asked, expectedQuestions);
-    QList<int> got;
-    for (const QList<QVariant> &args : deletedSpy)
-        got << args.at(0).value<signed char>();
-    QCOMPARE(got, deleted);
+    QCOMPARE(signedIndices(deletedSpy), deleted);
     QCOMPARE(debug.count(line), asked.size());
     QCOMPARE(debug.count(QStringLiteral("Tesk videolist delete button pressed")), asked.size());
     // The rows stay until the page reloads the list.
@@ -301,10 +257,10 @@ void TestVideoListView::cursorFollowsTargets_data()
     QTest::addColumn<int>("target");
     QTest::addColumn<bool>("hand");
 
-    QTest::newRow("check box") << int(CheckBox) << true;
-    QTest::newRow("delete icon") << int(DeleteIcon) << true;
-    QTest::newRow("name") << int(NameText) << false;
-    QTest::newRow("row number") << int(NumberColumn) << false;
+    QTest::newRow("check box") << int(CheckBoxTarget) << true;
+    QTest::newRow("delete icon") << int(DeleteTarget) << true;
+    QTest::newRow("name") << int(NameTarget) << false;
+    QTest::newRow("row number") << int(NumberTarget) << false;
 }
 
 void TestVideoListView::cursorFollowsTargets()
@@ -315,17 +271,14 @@ void TestVideoListView::cursorFollowsTargets()
     ViewFixture f(800);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
 
-    hoverAt(f.view.viewport(), f.at(1, hand ? NumberColumn : DeleteIcon));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::ArrowCursor : Qt::PointingHandCursor);
-
-    hoverAt(f.view.viewport(), f.at(1, static_cast<Target>(target)));
-    QCOMPARE(f.view.cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    expectCursorTurn(f.view, f.at(1, hand ? NumberTarget : DeleteTarget),
+                     f.at(1, RowTarget(target)), hand);
 }
 
 void TestVideoListView::clearedListIsEmpty()
 {
     ViewFixture f(800);
-    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(1, CheckBox));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(1, CheckBoxTarget));
     QCOMPARE(f.view.selectedItems().size(), 1);
 
     f.view.clear();
@@ -391,8 +344,8 @@ void TestVideoListView::paintsWhereGeometrySays_data()
     QTest::addColumn<bool>("selected");
 
     for (int width : {640, 1000}) {
-        QTest::newRow(qPrintable(QStringLiteral("unticked @%1").arg(width))) << width << false;
-        QTest::newRow(qPrintable(QStringLiteral("ticked @%1").arg(width))) << width << true;
+        rowAtWidth("unticked", width) << false;
+        rowAtWidth("ticked", width) << true;
     }
 }
 
@@ -404,9 +357,7 @@ void TestVideoListView::paintsWhereGeometrySays()
     QStandardItemModel model;
     VideoItem record = video("clip.mp4", "4M");
     record.selected = selected;
-    auto *cell = new QStandardItem;
-    cell->setData(QVariant::fromValue(record), VideoList::ItemRole);
-    model.appendRow(cell);
+    QStandardItem *cell = appendCell(model, QVariant::fromValue(record), VideoList::ItemRole);
     VideoListDelegate delegate;
 
     const QRect row(0, 58, width, 58);
@@ -430,10 +381,8 @@ void TestVideoListView::paintsWhereGeometrySays()
 void TestVideoListView::longNameStaysInRow()
 {
     QStandardItemModel model;
-    auto *cell = new QStandardItem;
-    cell->setData(QVariant::fromValue(video(QString(400, QLatin1Char('W')), "4M")),
-                  VideoList::ItemRole);
-    model.appendRow(cell);
+    appendCell(model, QVariant::fromValue(video(QString(400, QLatin1Char('W')), "4M")),
+               VideoList::ItemRole);
     VideoListDelegate delegate;
 
     const QRect row(0, 58, 300, 58);
@@ -446,15 +395,9 @@ void TestVideoListView::longNameStaysInRow()
 void TestVideoListView::foreignDataPaintsDefaultRecord()
 {
     QStandardItemModel model;
-    auto *foreign = new QStandardItem;
-    foreign->setData(QVariant::fromValue(item("clip.mp4", "4M", 2)), VideoList::ItemRole);
-    auto *defaults = new QStandardItem;
-    defaults->setData(QVariant::fromValue(VideoItem()), VideoList::ItemRole);
-    auto *real = new QStandardItem;
-    real->setData(QVariant::fromValue(ticked(video("clip.mp4", "4M"))), VideoList::ItemRole);
-    model.appendRow(foreign);
-    model.appendRow(defaults);
-    model.appendRow(real);
+    appendCell(model, QVariant::fromValue(item("clip.mp4", "4M", 2)), VideoList::ItemRole);
+    appendCell(model, QVariant::fromValue(VideoItem()), VideoList::ItemRole);
+    appendCell(model, QVariant::fromValue(ticked(video("clip.mp4", "4M"))), VideoList::ItemRole);
     VideoListDelegate delegate;
 
     const QRect row(0, 0, 800, 58);
