@@ -1,12 +1,11 @@
 #pragma once
 
 #include "multilistsbutton.h"
-
-#include <QStyledItemDelegate>
+#include "rowdelegate.h"
 
 // Paints a multi-list row (number, name, Use, detail and delete targets) and
 // reports presses on its targets.
-class MultiListsDelegate final : public QStyledItemDelegate
+class MultiListsDelegate final : public RowDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(MultiListsDelegate)
@@ -17,19 +16,16 @@ public:
     void setCurrPlayListIndex(signed char index);
     signed char currPlayListIndex() const { return mCurrPlayListIndex; }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
 signals:
     void multiListsButtonEntered();
     void multiListsButtonLeaved();
     void multiListsButtonPressed(signed char index, Ml::MultiListsButton btn);
 
 private:
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const override;
+    void rowMouseEvent(QEvent::Type type, const QPoint &pos, const QStyleOptionViewItem &option,
+                       const QModelIndex &index) override;
+
     signed char mCurrPlayListIndex = -1;
 };

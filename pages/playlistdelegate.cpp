@@ -2,27 +2,17 @@
 
 #include "playlistitem.h"
 #include "playlistrowgeometry.h"
-#include "rowframe.h"
 #include "rowpicture.h"
+#include "rowrecord.h"
 
 #include <QDebug>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
 
-namespace {
-// The row's record, or a default one when the row holds something else.
-PlayListItem recordOf(const QModelIndex &index)
+PlayListDelegate::PlayListDelegate(QWidget *parent)
+    : RowDelegate(PlayListRowGeometry::RowHeight, parent)
 {
-    const QVariant data = index.data(Qt::UserRole + 1);
-    if (data.userType() == qMetaTypeId<PlayListItem>())
-        return data.value<PlayListItem>();
-    return PlayListItem();
 }
-
-} // namespace
-
-PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
 
 void PlayListDelegate::setPlayingItemIndex(int index)
 {
@@ -34,17 +24,10 @@ void PlayListDelegate::setMode(PlayListDelegateMode mode)
     mMode = mode;
 }
 
-void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                             const QModelIndex &index) const
+void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return;
-
-    painter->save();
-    // A long name or a narrow view must not spill into the neighbouring rows.
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-
-    const PlayListItem record = recordOf(index);
+    const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
 
     painter->setPen(Qt::gray);
@@ -67,25 +50,12 @@ void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    if (RowFrame::paint(painter, option)) {
+    if (paintFrame(painter, option)) {
         if (mMode == PlayListMode)
             painter->drawPixmap(g.play, rowPicture(QStringLiteral("play-gray.png")));
         drawCyclesAdjustment(painter, option);
         drawOperationButton(painter, g.remove);
     }
-
-    painter->restore();
-}
-
-QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
-{
-    return QSize(option.rect.width(), PlayListRowGeometry::RowHeight);
-}
-
-QWidget *PlayListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
-                                        const QModelIndex &) const
-{
-    return nullptr;
 }
 
 void PlayListDelegate::drawCyclesAdjustment(QPainter *painter,
@@ -111,18 +81,11 @@ void PlayListDelegate::drawOperationButton(QPainter *painter, QRect deleteRect) 
                         rowPicture(QStringLiteral("icon_downUnselect.png")));
 }
 
-bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
-                                   const QStyleOptionViewItem &option, const QModelIndex &index)
+void PlayListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
+                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!RowFrame::isRowMouseEvent(event))
-        return false;
-    const QEvent::Type type = event->type();
-    if (!index.isValid())
-        return false;
-
-    const PlayListItem record = recordOf(index);
+    const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
-    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
     const int row = index.row();
 
     const bool onPlay = mMode == PlayListMode && g.play.contains(pos);
@@ -135,7 +98,7 @@ bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         emit playButtonEntered();
 
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-        return false;
+        return;
 
     if (g.cyclesAdd.contains(pos)) {
         qDebug("Tesk cycles add button pressed");
@@ -157,5 +120,4 @@ bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     } else if (type == QEvent::MouseButtonPress && g.remove.contains(pos)) {
         emit playListItemButtonPressed(Pl::DeleteButton, row);
     }
-    return false;
 }

@@ -2,11 +2,10 @@
 
 #include "playlistdelegatemode.h"
 #include "playlistitembutton.h"
-
-#include <QStyledItemDelegate>
+#include "rowdelegate.h"
 
 // Paints a play list row and turns clicks on its targets into signals.
-class PlayListDelegate final : public QStyledItemDelegate
+class PlayListDelegate final : public RowDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(PlayListDelegate)
@@ -19,14 +18,6 @@ public:
     int playingItemIndex() const { return mPlayingItemIndex; }
     PlayListDelegateMode mode() const { return static_cast<PlayListDelegateMode>(mMode); }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
     void drawCyclesAdjustment(QPainter *painter, const QStyleOptionViewItem &option) const;
     void drawOperationButton(QPainter *painter, QRect deleteRect) const;
 
@@ -36,6 +27,11 @@ signals:
     void playListItemButtonPressed(Pl::PlayListItemButton button, int index);
 
 private:
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const override;
+    void rowMouseEvent(QEvent::Type type, const QPoint &pos, const QStyleOptionViewItem &option,
+                       const QModelIndex &index) override;
+
     int mPlayingItemIndex = -1;
     int mMode = PlayListMode;
 };

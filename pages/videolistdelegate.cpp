@@ -1,45 +1,31 @@
 #include "videolistdelegate.h"
 
-#include "rowframe.h"
 #include "rowpicture.h"
+#include "rowrecord.h"
 #include "videoitem.h"
 #include "videolistrowgeometry.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTextOption>
 
-namespace {
-// The row's record, or an unticked nameless one when the row holds something else.
-VideoItem recordOf(const QModelIndex &index)
+VideoListDelegate::VideoListDelegate(QObject *parent)
+    : RowDelegate(VideoListRowGeometry::RowHeight, parent)
 {
-    const QVariant data = index.data(Qt::UserRole + 1);
-    if (data.userType() == qMetaTypeId<VideoItem>())
-        return data.value<VideoItem>();
-    return VideoItem();
 }
-} // namespace
-
-VideoListDelegate::VideoListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QRect VideoListDelegate::CheckBoxRect(const QStyleOptionViewItem &option) const
 {
     return VideoListRowGeometry::checkBoxRect(option.rect);
 }
 
-void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const
+void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return;
-
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-
-    const VideoItem record = recordOf(index);
+    // A row holding something else shows as an unticked nameless file.
+    const auto record = RowRecord::read<VideoItem>(index);
     const VideoListRowGeometry g = VideoListRowGeometry::compute(option.rect, record.name);
 
     QStyleOptionButton checkBox;
@@ -61,34 +47,14 @@ void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    RowFrame::paint(painter, option);
-
-    painter->restore();
+    paintFrame(painter, option);
 }
 
-QSize VideoListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+void VideoListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
+                                      const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    return QSize(option.rect.width(), VideoListRowGeometry::RowHeight);
-}
-
-QWidget *VideoListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
-                                         const QModelIndex &) const
-{
-    return nullptr;
-}
-
-bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
-                                    const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    if (!RowFrame::isRowMouseEvent(event))
-        return false;
-    const QEvent::Type type = event->type();
-    if (!index.isValid())
-        return false;
-
     // The name does not matter for the targets.
     const VideoListRowGeometry g = VideoListRowGeometry::compute(option.rect, QString());
-    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
 
     if (g.checkBox.contains(pos) || g.remove.contains(pos))
         emit itemButtonEntered();
@@ -103,5 +69,4 @@ bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         qDebug("Tesk videolist delete button pressed");
         emit itemButtonClicked(Vl::DeleteButton, index.row());
     }
-    return false;
 }

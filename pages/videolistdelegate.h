@@ -1,12 +1,11 @@
 #pragma once
 
+#include "rowdelegate.h"
 #include "videolistitembutton.h"
-
-#include <QStyledItemDelegate>
 
 // Paints a video list row and turns clicks on its check box and delete icon
 // into signals.
-class VideoListDelegate final : public QStyledItemDelegate
+class VideoListDelegate final : public RowDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(VideoListDelegate)
@@ -14,18 +13,16 @@ class VideoListDelegate final : public QStyledItemDelegate
 public:
     explicit VideoListDelegate(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
     QRect CheckBoxRect(const QStyleOptionViewItem &option) const;
 
 signals:
     void itemButtonEntered();
     void itemButtonLeaved();
     void itemButtonClicked(Vl::VideoListItemButton button, int index);
+
+private:
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const override;
+    void rowMouseEvent(QEvent::Type type, const QPoint &pos, const QStyleOptionViewItem &option,
+                       const QModelIndex &index) override;
 };
