@@ -28,8 +28,7 @@ void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
     const MultiListRowGeometry g =
         MultiListRowGeometry::compute(option.rect, index.row(), mCurrPlayListIndex, name);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    paintNumber(painter, g.number, index.row());
 
     painter->setPen(Qt::lightGray);
     painter->drawText(g.name, name, QTextOption());

@@ -30,8 +30,7 @@ void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &o
     const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    paintNumber(painter, g.number, index.row());
 
     if (index.row() == mPlayingItemIndex && mMode == PlayListMode) {
         const QPixmap voice = rowPicture(QStringLiteral("icon_ListVoice.png"));

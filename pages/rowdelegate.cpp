@@ -75,3 +75,9 @@ bool RowDelegate::paintFrame(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawPath(outline);
     return hovered;
 }
+
+void RowDelegate::paintNumber(QPainter *painter, const QRect &column, int row)
+{
+    painter->setPen(Qt::gray);
+    painter->drawText(column, Qt::AlignCenter, QString::number(row + 1));
+}

@@ -44,6 +44,8 @@ protected:
     // Draws the row's square outline: a translucent blue wash under the mouse,
     // a hairline otherwise. True when the row is under the mouse.
     static bool paintFrame(QPainter *painter, const QStyleOptionViewItem &option);
+    // The row's number, counted from 1, in gray, centred in its column.
+    static void paintNumber(QPainter *painter, const QRect &column, int row);
 
 private:
     // Called with the painter saved and clipped to the row; restored after.

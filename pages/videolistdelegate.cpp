@@ -34,8 +34,7 @@ void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &
         QStyle::State_Enabled | (record.selected ? QStyle::State_On : QStyle::State_Off);
     QApplication::style()->drawControl(QStyle::CE_CheckBox, &checkBox, painter);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    paintNumber(painter, g.number, index.row());
 
     // The tick is the check box's alone: every row shows the unselected marker.
     const QPixmap marker = rowPicture(QStringLiteral("icon_videoUnselect.png"));
