@@ -1,6 +1,7 @@
 #include "multilistsdelegate.h"
 
 #include "multilistrowgeometry.h"
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
 #include "rowrecord.h"
 
@@ -10,14 +11,18 @@
 #include <QTextOption>
 #include <limits>
 
-MultiListsDelegate::MultiListsDelegate(QObject *parent)
-    : RowDelegate(MultiListRowGeometry::RowHeight, parent)
-{
-}
+MultiListsDelegate::MultiListsDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void MultiListsDelegate::setCurrPlayListIndex(signed char index)
 {
     mCurrPlayListIndex = index;
+}
+
+void MultiListsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
 }
 
 void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
@@ -28,7 +33,7 @@ void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
     const MultiListRowGeometry g =
         MultiListRowGeometry::compute(option.rect, index.row(), mCurrPlayListIndex, name);
 
-    paintNumber(painter, g.number, index.row());
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     painter->setPen(Qt::lightGray);
     painter->drawText(g.name, name, QTextOption());
@@ -49,7 +54,27 @@ void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
     if (!g.remove.isEmpty())
         painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    paintFrame(painter, option);
+    RowDelegateSupport::paintFrame(painter, option);
+}
+
+QSize MultiListsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return RowDelegateSupport::rowSize(option, MultiListRowGeometry::RowHeight);
+}
+
+QWidget *MultiListsDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                          const QModelIndex &) const
+{
+    // Rows are never edited in place.
+    return nullptr;
+}
+
+bool MultiListsDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                     const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
 }
 
 void MultiListsDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,

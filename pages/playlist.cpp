@@ -1,5 +1,7 @@
 #include "playlist.h"
 
+#include "rowdelegatesupport.h"
+
 #include <QDebug>
 #include <QStandardItem>
 #include <limits>
@@ -33,8 +35,8 @@ PlayList::PlayList(QWidget *parent) : QListView(parent)
 
     connect(&mDelegate, &PlayListDelegate::playListItemButtonPressed, this,
             &PlayList::onItemButtonClicked);
-    RowDelegate::pointOverTargets(this, &mDelegate, &PlayListDelegate::playButtonEntered,
-                                  &PlayListDelegate::playButtonLeaved);
+    RowDelegateSupport::pointOverTargets(this, &mDelegate, &PlayListDelegate::playButtonEntered,
+                                         &PlayListDelegate::playButtonLeaved);
 }
 
 void PlayList::setMode(PlayListDelegateMode mode)

@@ -2,6 +2,7 @@
 
 #include "playlistitem.h"
 #include "playlistrowgeometry.h"
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
 #include "rowrecord.h"
 
@@ -9,10 +10,7 @@
 #include <QPainter>
 #include <QTextOption>
 
-PlayListDelegate::PlayListDelegate(QWidget *parent)
-    : RowDelegate(PlayListRowGeometry::RowHeight, parent)
-{
-}
+PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
 
 void PlayListDelegate::setPlayingItemIndex(int index)
 {
@@ -24,13 +22,20 @@ void PlayListDelegate::setMode(PlayListDelegateMode mode)
     mMode = mode;
 }
 
+void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
+}
+
 void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
     const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
 
-    paintNumber(painter, g.number, index.row());
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     if (index.row() == mPlayingItemIndex && mMode == PlayListMode) {
         const QPixmap voice = rowPicture(QStringLiteral("icon_ListVoice.png"));
@@ -49,7 +54,7 @@ void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &o
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    if (paintFrame(painter, option)) {
+    if (RowDelegateSupport::paintFrame(painter, option)) {
         if (mMode == PlayListMode)
             painter->drawPixmap(g.play, rowPicture(QStringLiteral("play-gray.png")));
         drawCyclesAdjustment(painter, option);
@@ -78,6 +83,26 @@ void PlayListDelegate::drawOperationButton(QPainter *painter, QRect deleteRect) 
                         rowPicture(QStringLiteral("icon_upUnselect.png")));
     painter->drawPixmap(PlayListRowGeometry::downArea(deleteRect),
                         rowPicture(QStringLiteral("icon_downUnselect.png")));
+}
+
+QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return RowDelegateSupport::rowSize(option, PlayListRowGeometry::RowHeight);
+}
+
+QWidget *PlayListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                        const QModelIndex &) const
+{
+    // Rows are never edited in place.
+    return nullptr;
+}
+
+bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
 }
 
 void PlayListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,

@@ -1,5 +1,7 @@
 #include "videolist.h"
 
+#include "rowdelegatesupport.h"
+
 #include <QDebug>
 #include <QMessageBox>
 #include <QStandardItem>
@@ -15,8 +17,8 @@ VideoList::VideoList(QWidget *parent) : QListView(parent)
 
     connect(&mDelegate, &VideoListDelegate::itemButtonClicked, this,
             &VideoList::onItemButtonClicked);
-    RowDelegate::pointOverTargets(this, &mDelegate, &VideoListDelegate::itemButtonEntered,
-                                  &VideoListDelegate::itemButtonLeaved);
+    RowDelegateSupport::pointOverTargets(this, &mDelegate, &VideoListDelegate::itemButtonEntered,
+                                         &VideoListDelegate::itemButtonLeaved);
 }
 
 void VideoList::clear()

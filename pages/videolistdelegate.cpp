@@ -1,5 +1,6 @@
 #include "videolistdelegate.h"
 
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
 #include "rowrecord.h"
 #include "videoitem.h"
@@ -11,14 +12,18 @@
 #include <QStyleOptionButton>
 #include <QTextOption>
 
-VideoListDelegate::VideoListDelegate(QObject *parent)
-    : RowDelegate(VideoListRowGeometry::RowHeight, parent)
-{
-}
+VideoListDelegate::VideoListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QRect VideoListDelegate::CheckBoxRect(const QStyleOptionViewItem &option) const
 {
     return VideoListRowGeometry::checkBoxRect(option.rect);
+}
+
+void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
 }
 
 void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
@@ -34,7 +39,7 @@ void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &
         QStyle::State_Enabled | (record.selected ? QStyle::State_On : QStyle::State_Off);
     QApplication::style()->drawControl(QStyle::CE_CheckBox, &checkBox, painter);
 
-    paintNumber(painter, g.number, index.row());
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     // The tick is the check box's alone: every row shows the unselected marker.
     const QPixmap marker = rowPicture(QStringLiteral("icon_videoUnselect.png"));
@@ -46,7 +51,27 @@ void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    paintFrame(painter, option);
+    RowDelegateSupport::paintFrame(painter, option);
+}
+
+QSize VideoListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return RowDelegateSupport::rowSize(option, VideoListRowGeometry::RowHeight);
+}
+
+QWidget *VideoListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                         const QModelIndex &) const
+{
+    // Rows are never edited in place.
+    return nullptr;
+}
+
+bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
 }
 
 void VideoListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
