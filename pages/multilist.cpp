@@ -21,19 +21,14 @@ MultiList::MultiList(QWidget *parent) : QListView(parent)
 void MultiList::addItem(const QString &name)
 {
     mNames.append(name);
-    auto *item = new QStandardItem;
-    item->setData(name, NameRole);
-    mModel.appendRow(item);
+    mModel.appendRow(RowRecord::newItem(name));
 }
 
 void MultiList::addItems(const QStringList &names)
 {
     mNames.append(names);
-    for (const QString &name : names) {
-        auto *item = new QStandardItem;
-        item->setData(name, NameRole);
-        mModel.appendRow(item);
-    }
+    for (const QString &name : names)
+        mModel.appendRow(RowRecord::newItem(name));
 }
 
 void MultiList::refresh(const QStringList &names)

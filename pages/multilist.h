@@ -2,6 +2,7 @@
 
 #include "multilistsbutton.h"
 #include "multilistsdelegate.h"
+#include "rowrecord.h"
 
 #include <QListView>
 #include <QStandardItemModel>
@@ -16,7 +17,7 @@ class MultiList final : public QListView
 
 public:
     // Model role under which every row holds its playlist name.
-    static constexpr int NameRole = Qt::UserRole + 1;
+    static constexpr int NameRole = RowRecord::Role;
 
     explicit MultiList(QWidget *parent = nullptr);
 

@@ -1,24 +1,15 @@
 #include "multilistsdelegate.h"
 
 #include "multilistrowgeometry.h"
-#include "rowframe.h"
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
+#include "rowrecord.h"
 
 #include <QDebug>
 #include <QFont>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
 #include <limits>
-
-namespace {
-// The row's playlist name, or none when the row holds something else.
-QString nameOf(const QModelIndex &index)
-{
-    const QVariant data = index.data(Qt::UserRole + 1);
-    return data.userType() == QMetaType::QString ? data.toString() : QString();
-}
-} // namespace
 
 MultiListsDelegate::MultiListsDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -30,18 +21,19 @@ void MultiListsDelegate::setCurrPlayListIndex(signed char index)
 void MultiListsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return;
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
+}
 
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-
-    const QString name = nameOf(index);
+void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    // The row's playlist name, or none when the row holds something else.
+    const auto name = RowRecord::read<QString>(index);
     const MultiListRowGeometry g =
         MultiListRowGeometry::compute(option.rect, index.row(), mCurrPlayListIndex, name);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     painter->setPen(Qt::lightGray);
     painter->drawText(g.name, name, QTextOption());
@@ -62,34 +54,34 @@ void MultiListsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!g.remove.isEmpty())
         painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    RowFrame::paint(painter, option);
-
-    painter->restore();
+    RowDelegateSupport::paintFrame(painter, option);
 }
 
 QSize MultiListsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), MultiListRowGeometry::RowHeight);
+    return RowDelegateSupport::rowSize(option, MultiListRowGeometry::RowHeight);
 }
 
 QWidget *MultiListsDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
                                           const QModelIndex &) const
 {
+    // Rows are never edited in place.
     return nullptr;
 }
 
 bool MultiListsDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                      const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!RowFrame::isRowMouseEvent(event))
-        return false;
-    const QEvent::Type type = event->type();
-    if (!index.isValid())
-        return false;
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
+}
 
+void MultiListsDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
+                                       const QStyleOptionViewItem &option, const QModelIndex &index)
+{
     const MultiListRowGeometry g =
         MultiListRowGeometry::compute(option.rect, index.row(), mCurrPlayListIndex, QString());
-    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
 
     if (g.use.contains(pos) || g.detail.contains(pos) || g.remove.contains(pos))
         emit multiListsButtonEntered();
@@ -97,10 +89,10 @@ bool MultiListsDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         emit multiListsButtonLeaved();
 
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-        return false;
+        return;
     // A row past the signed 8-bit range cannot be named to the device.
     if (index.row() > std::numeric_limits<signed char>::max())
-        return false;
+        return;
 
     const auto row = static_cast<signed char>(index.row());
     if (g.use.contains(pos)) {
@@ -113,5 +105,4 @@ bool MultiListsDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         qDebug("delete button pressed");
         emit multiListsButtonPressed(row, Ml::DeleteButton);
     }
-    return false;
 }

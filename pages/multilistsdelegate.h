@@ -2,6 +2,7 @@
 
 #include "multilistsbutton.h"
 
+#include <QEvent>
 #include <QStyledItemDelegate>
 
 // Paints a multi-list row (number, name, Use, detail and delete targets) and
@@ -22,6 +23,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    // Always false, so the view's own handling (current row, selection) goes on.
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
@@ -31,5 +33,12 @@ signals:
     void multiListsButtonPressed(signed char index, Ml::MultiListsButton btn);
 
 private:
+    // Called with the painter saved and clipped to the row; restored after.
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const;
+    // A mouse move, press, release or double click at pos, over a valid row.
+    void rowMouseEvent(QEvent::Type type, const QPoint &pos, const QStyleOptionViewItem &option,
+                       const QModelIndex &index);
+
     signed char mCurrPlayListIndex = -1;
 };

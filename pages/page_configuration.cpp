@@ -4,6 +4,7 @@
 #include "cloudaddr.h"
 #include "configurationcaptions.h"
 #include "controllerresult.h"
+#include "dialogposition.h"
 #include "hotspotmode.h"
 #include "maincontroller.h"
 #include "mydialog.h"
@@ -271,10 +272,8 @@ bool Page_Configuration::runDialog(MyDialog &dialog, const QSize &size)
 {
     if (size.isValid())
         dialog.setGeometry(QRect(QPoint(0, 0), size));
-    if (mParentWindow) {
-        const QPoint centre = mParentWindow->geometry().center();
-        dialog.move(centre.x() - 200, centre.y() - 50);
-    }
+    if (mParentWindow)
+        dialog.move(dialogPosition(*mParentWindow));
     return dialog.exec() == QDialog::Accepted;
 }
 

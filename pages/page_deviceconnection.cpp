@@ -3,6 +3,7 @@
 
 #include "connectresult.h"
 #include "dialog.h"
+#include "dialogposition.h"
 #include "maincontroller.h"
 
 #include <QDebug>
@@ -158,11 +159,7 @@ void Page_DeviceConnection::on_netBtn_connect_clicked()
 void Page_DeviceConnection::showDialog(DialogMode mode)
 {
     qDebug() << "showDialog......";
-    if (mParentWindow) {
-        const QRect g = mParentWindow->geometry();
-        const int cx = (g.left() + g.right()) / 2;
-        const int cy = (g.top() + g.bottom()) / 2;
-        mDialog->move(cx - 200, cy - 50);
-    }
+    if (mParentWindow)
+        mDialog->move(dialogPosition(*mParentWindow));
     mDialog->showInMode(mode);
 }

@@ -3,6 +3,7 @@
 
 #include "controllerresult.h"
 #include "dialog.h"
+#include "dialogposition.h"
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "playerstate.h"
@@ -96,16 +97,10 @@ void Page_PlayList::setParentWindow(QWidget *window)
 
 // --- Frame --------------------------------------------------------------------
 
-QPoint Page_PlayList::dialogPosition() const
-{
-    const QRect g = mParentWindow->geometry();
-    return QPoint((g.left() + g.right()) / 2 - 200, (g.top() + g.bottom()) / 2 - 50);
-}
-
 void Page_PlayList::popupDialog(const DialogMode &mode)
 {
     if (mParentWindow)
-        mDialog->move(dialogPosition());
+        mDialog->move(dialogPosition(*mParentWindow));
     mDialog->showInMode(mode);
 }
 
@@ -118,7 +113,7 @@ bool Page_PlayList::runMyDialog(bool confirm, const QString &text)
         dialog.setAsInfoMode(text);
     dialog.setGeometry(0, 0, 350, 120);
     if (mParentWindow)
-        dialog.move(dialogPosition());
+        dialog.move(dialogPosition(*mParentWindow));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -194,21 +189,20 @@ void Page_PlayList::on_btn_play_clicked()
 
 void Page_PlayList::on_btn_last_clicked()
 {
-    // -1 marks no row when the device did not answer.
-    int index = -1;
-    MainController *c = controller();
-    if (c->playPrevPlayItem(index) == ControllerResult::Ok) {
-        c->continuePlayer();
-        ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
-        setPlayingStyle(true);
-    }
+    playNeighbour(&MainController::playPrevPlayItem);
 }
 
 void Page_PlayList::on_btn_next_clicked()
 {
+    playNeighbour(&MainController::playNextPlayItem);
+}
+
+void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
+{
+    // -1 marks no row when the device did not answer.
     int index = -1;
     MainController *c = controller();
-    if (c->playNextPlayItem(index) == ControllerResult::Ok) {
+    if ((c->*step)(index) == ControllerResult::Ok) {
         c->continuePlayer();
         ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
         setPlayingStyle(true);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class Dialog;
+class MainController;
 
 namespace Ui {
 class Page_PlayList;
@@ -74,6 +75,9 @@ private slots:
 
 private:
     void setPlayingStyle(bool playing);
+    // Plays the item the controller's step picks next to the current one and
+    // marks its row.
+    void playNeighbour(int (MainController::*step)(int &));
     void showVideoList(bool picking);
     // Runs a fresh MyDialog centred on the window; true when OK was pressed.
     bool runMyDialog(bool confirm, const QString &text);
@@ -81,7 +85,6 @@ private:
     static bool askYesCancel(const QString &text);
     // Keeps the window responsive for ms milliseconds.
     static void processEventsFor(int ms);
-    QPoint dialogPosition() const;
 
     Ui::Page_PlayList *ui = nullptr;
     Dialog *mDialog = nullptr;

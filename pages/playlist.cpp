@@ -1,24 +1,27 @@
 #include "playlist.h"
 
+#include "rowdelegatesupport.h"
+
 #include <QDebug>
 #include <QStandardItem>
 #include <limits>
 
 namespace {
-constexpr int ItemRole = Qt::UserRole + 1;
 // Rows travel as signed 8-bit values to the page and the device.
 constexpr int LastAddressableRow = std::numeric_limits<signed char>::max();
-
-QStandardItem *rowItem(const PlayListItem &record)
-{
-    auto *item = new QStandardItem;
-    item->setData(QVariant::fromValue(record), ItemRole);
-    return item;
-}
 
 void reportOutOfRange()
 {
     qDebug("Wrong parameter, index is out of range");
+}
+
+// A row the page and the device can be told about; reports one they cannot.
+bool addressable(int index)
+{
+    if (index <= LastAddressableRow)
+        return true;
+    reportOutOfRange();
+    return false;
 }
 } // namespace
 
@@ -32,12 +35,8 @@ PlayList::PlayList(QWidget *parent) : QListView(parent)
 
     connect(&mDelegate, &PlayListDelegate::playListItemButtonPressed, this,
             &PlayList::onItemButtonClicked);
-    connect(
-        &mDelegate, &PlayListDelegate::playButtonEntered, &mDelegate,
-        [this] { setCursor(Qt::PointingHandCursor); }, Qt::DirectConnection);
-    connect(
-        &mDelegate, &PlayListDelegate::playButtonLeaved, &mDelegate,
-        [this] { setCursor(Qt::ArrowCursor); }, Qt::DirectConnection);
+    RowDelegateSupport::pointOverTargets(this, &mDelegate, &PlayListDelegate::playButtonEntered,
+                                         &PlayListDelegate::playButtonLeaved);
 }
 
 void PlayList::setMode(PlayListDelegateMode mode)
@@ -56,14 +55,14 @@ void PlayList::clear()
 void PlayList::addItem(const PlayListItem &item)
 {
     mItems.append(item);
-    mModel.appendRow(rowItem(item));
+    mModel.appendRow(RowRecord::newItem(item));
 }
 
 void PlayList::addItems(const QList<PlayListItem> &items)
 {
     mItems.append(items);
     for (const PlayListItem &item : items)
-        mModel.appendRow(rowItem(item));
+        mModel.appendRow(RowRecord::newItem(item));
 }
 
 int PlayList::refresh(const QString &name, const QList<PlayListItem> &items,
@@ -88,7 +87,7 @@ bool PlayList::indexInRange(int index) const
 
 void PlayList::storeRow(int index)
 {
-    mModel.item(index)->setData(QVariant::fromValue(mItems.at(index)), ItemRole);
+    RowRecord::store(mModel.item(index), mItems.at(index));
 }
 
 int PlayList::changeItemCycles(int index, bool increase)
@@ -123,7 +122,7 @@ int PlayList::setPlayingItem(signed char index)
         return RowOutOfRange;
     mPlayingIndex = index;
     mDelegate.setPlayingItemIndex(index);
-    mModel.setItem(index, rowItem(mItems.at(index)));
+    mModel.setItem(index, RowRecord::newItem(mItems.at(index)));
     // The row that played before loses its marker now, not at some later repaint.
     viewport()->update();
     return RowDone;
@@ -142,36 +141,22 @@ void PlayList::onItemButtonClicked(Pl::PlayListItemButton button, int index)
 {
     switch (button) {
     case Pl::CyclesAddButton:
-        changeItemCycles(index, true);
-        emit changed();
-        break;
     case Pl::CyclesReduceButton:
-        changeItemCycles(index, false);
+        changeItemCycles(index, button == Pl::CyclesAddButton);
         emit changed();
         break;
     case Pl::IndexUpButton:
-        changeItemIndex(index, true);
-        emit changed();
-        break;
     case Pl::IndexDownButton:
-        changeItemIndex(index, false);
+        changeItemIndex(index, button == Pl::IndexUpButton);
         emit changed();
         break;
     case Pl::DeleteButton:
         // A row past the signed 8-bit range would reach the page as a wrong row.
-        if (index > LastAddressableRow) {
-            reportOutOfRange();
-            break;
-        }
-        if (indexInRange(index))
+        if (addressable(index) && indexInRange(index))
             emit itemDeleted(static_cast<signed char>(index));
         break;
     case Pl::PlayButton:
-        if (index > LastAddressableRow) {
-            reportOutOfRange();
-            break;
-        }
-        if (setPlayingItem(static_cast<signed char>(index)) == RowDone)
+        if (addressable(index) && setPlayingItem(static_cast<signed char>(index)) == RowDone)
             emit itemPlayed(static_cast<signed char>(index));
         break;
     }

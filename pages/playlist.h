@@ -4,6 +4,7 @@
 #include "playlistdelegatemode.h"
 #include "playlistitem.h"
 #include "playlistitembutton.h"
+#include "rowrecord.h"
 
 #include <QList>
 #include <QListView>
@@ -20,7 +21,7 @@ class PlayList final : public QListView
 
 public:
     // Model role under which every row holds its PlayListItem.
-    static constexpr int ItemRole = Qt::UserRole + 1;
+    static constexpr int ItemRole = RowRecord::Role;
 
     explicit PlayList(QWidget *parent = nullptr);
 

@@ -2,25 +2,13 @@
 
 #include "playlistitem.h"
 #include "playlistrowgeometry.h"
-#include "rowframe.h"
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
+#include "rowrecord.h"
 
 #include <QDebug>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
-
-namespace {
-// The row's record, or a default one when the row holds something else.
-PlayListItem recordOf(const QModelIndex &index)
-{
-    const QVariant data = index.data(Qt::UserRole + 1);
-    if (data.userType() == qMetaTypeId<PlayListItem>())
-        return data.value<PlayListItem>();
-    return PlayListItem();
-}
-
-} // namespace
 
 PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
 
@@ -37,18 +25,17 @@ void PlayListDelegate::setMode(PlayListDelegateMode mode)
 void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return;
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
+}
 
-    painter->save();
-    // A long name or a narrow view must not spill into the neighbouring rows.
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-
-    const PlayListItem record = recordOf(index);
+void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     if (index.row() == mPlayingItemIndex && mMode == PlayListMode) {
         const QPixmap voice = rowPicture(QStringLiteral("icon_ListVoice.png"));
@@ -67,25 +54,12 @@ void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    if (RowFrame::paint(painter, option)) {
+    if (RowDelegateSupport::paintFrame(painter, option)) {
         if (mMode == PlayListMode)
             painter->drawPixmap(g.play, rowPicture(QStringLiteral("play-gray.png")));
         drawCyclesAdjustment(painter, option);
         drawOperationButton(painter, g.remove);
     }
-
-    painter->restore();
-}
-
-QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
-{
-    return QSize(option.rect.width(), PlayListRowGeometry::RowHeight);
-}
-
-QWidget *PlayListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
-                                        const QModelIndex &) const
-{
-    return nullptr;
 }
 
 void PlayListDelegate::drawCyclesAdjustment(QPainter *painter,
@@ -111,18 +85,31 @@ void PlayListDelegate::drawOperationButton(QPainter *painter, QRect deleteRect) 
                         rowPicture(QStringLiteral("icon_downUnselect.png")));
 }
 
+QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return RowDelegateSupport::rowSize(option, PlayListRowGeometry::RowHeight);
+}
+
+QWidget *PlayListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                        const QModelIndex &) const
+{
+    // Rows are never edited in place.
+    return nullptr;
+}
+
 bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!RowFrame::isRowMouseEvent(event))
-        return false;
-    const QEvent::Type type = event->type();
-    if (!index.isValid())
-        return false;
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
+}
 
-    const PlayListItem record = recordOf(index);
+void PlayListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
+                                     const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto record = RowRecord::read<PlayListItem>(index);
     const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
-    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
     const int row = index.row();
 
     const bool onPlay = mMode == PlayListMode && g.play.contains(pos);
@@ -135,7 +122,7 @@ bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         emit playButtonEntered();
 
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-        return false;
+        return;
 
     if (g.cyclesAdd.contains(pos)) {
         qDebug("Tesk cycles add button pressed");
@@ -157,5 +144,4 @@ bool PlayListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     } else if (type == QEvent::MouseButtonPress && g.remove.contains(pos)) {
         emit playListItemButtonPressed(Pl::DeleteButton, row);
     }
-    return false;
 }

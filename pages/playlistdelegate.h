@@ -3,6 +3,7 @@
 #include "playlistdelegatemode.h"
 #include "playlistitembutton.h"
 
+#include <QEvent>
 #include <QStyledItemDelegate>
 
 // Paints a play list row and turns clicks on its targets into signals.
@@ -24,6 +25,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    // Always false, so the view's own handling (current row, selection) goes on.
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
@@ -36,6 +38,13 @@ signals:
     void playListItemButtonPressed(Pl::PlayListItemButton button, int index);
 
 private:
+    // Called with the painter saved and clipped to the row; restored after.
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const;
+    // A mouse move, press, release or double click at pos, over a valid row.
+    void rowMouseEvent(QEvent::Type type, const QPoint &pos, const QStyleOptionViewItem &option,
+                       const QModelIndex &index);
+
     int mPlayingItemIndex = -1;
     int mMode = PlayListMode;
 };

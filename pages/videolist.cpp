@@ -1,20 +1,11 @@
 #include "videolist.h"
 
+#include "rowdelegatesupport.h"
+
 #include <QDebug>
 #include <QMessageBox>
 #include <QStandardItem>
 #include <limits>
-
-namespace {
-constexpr int ItemRole = Qt::UserRole + 1;
-
-QStandardItem *rowItem(const VideoItem &record)
-{
-    auto *item = new QStandardItem;
-    item->setData(QVariant::fromValue(record), ItemRole);
-    return item;
-}
-} // namespace
 
 VideoList::VideoList(QWidget *parent) : QListView(parent)
 {
@@ -26,12 +17,8 @@ VideoList::VideoList(QWidget *parent) : QListView(parent)
 
     connect(&mDelegate, &VideoListDelegate::itemButtonClicked, this,
             &VideoList::onItemButtonClicked);
-    connect(
-        &mDelegate, &VideoListDelegate::itemButtonEntered, &mDelegate,
-        [this] { setCursor(Qt::PointingHandCursor); }, Qt::DirectConnection);
-    connect(
-        &mDelegate, &VideoListDelegate::itemButtonLeaved, &mDelegate,
-        [this] { setCursor(Qt::ArrowCursor); }, Qt::DirectConnection);
+    RowDelegateSupport::pointOverTargets(this, &mDelegate, &VideoListDelegate::itemButtonEntered,
+                                         &VideoListDelegate::itemButtonLeaved);
 }
 
 void VideoList::clear()
@@ -43,14 +30,14 @@ void VideoList::clear()
 void VideoList::addItem(const VideoItem &item)
 {
     mItems.append(item);
-    mModel.appendRow(rowItem(item));
+    mModel.appendRow(RowRecord::newItem(item));
 }
 
 void VideoList::addItems(const QList<VideoItem> &items)
 {
     mItems.append(items);
     for (const VideoItem &item : items)
-        mModel.appendRow(rowItem(item));
+        mModel.appendRow(RowRecord::newItem(item));
 }
 
 QList<VideoItem> VideoList::selectedItems() const
@@ -73,7 +60,7 @@ void VideoList::onItemButtonClicked(Vl::VideoListItemButton button, int index)
     switch (button) {
     case Vl::CheckBoxButton:
         mItems[index].selected = !mItems[index].selected;
-        mModel.setItem(index, rowItem(mItems.at(index)));
+        mModel.setItem(index, RowRecord::newItem(mItems.at(index)));
         break;
     case Vl::DeleteButton: {
         // The page receives the row as a signed 8-bit value; a row beyond it

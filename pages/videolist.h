@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowrecord.h"
 #include "videoitem.h"
 #include "videolistdelegate.h"
 #include "videolistitembutton.h"
@@ -17,7 +18,7 @@ class VideoList final : public QListView
 
 public:
     // Model role under which every row holds its VideoItem.
-    static constexpr int ItemRole = Qt::UserRole + 1;
+    static constexpr int ItemRole = RowRecord::Role;
 
     explicit VideoList(QWidget *parent = nullptr);
 

@@ -1,27 +1,16 @@
 #include "videolistdelegate.h"
 
-#include "rowframe.h"
+#include "rowdelegatesupport.h"
 #include "rowpicture.h"
+#include "rowrecord.h"
 #include "videoitem.h"
 #include "videolistrowgeometry.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTextOption>
-
-namespace {
-// The row's record, or an unticked nameless one when the row holds something else.
-VideoItem recordOf(const QModelIndex &index)
-{
-    const QVariant data = index.data(Qt::UserRole + 1);
-    if (data.userType() == qMetaTypeId<VideoItem>())
-        return data.value<VideoItem>();
-    return VideoItem();
-}
-} // namespace
 
 VideoListDelegate::VideoListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -33,13 +22,15 @@ QRect VideoListDelegate::CheckBoxRect(const QStyleOptionViewItem &option) const
 void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return;
+    RowDelegateSupport::paintClipped(painter, option, index,
+                                     [&] { paintRow(painter, option, index); });
+}
 
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-
-    const VideoItem record = recordOf(index);
+void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    // A row holding something else shows as an unticked nameless file.
+    const auto record = RowRecord::read<VideoItem>(index);
     const VideoListRowGeometry g = VideoListRowGeometry::compute(option.rect, record.name);
 
     QStyleOptionButton checkBox;
@@ -48,8 +39,7 @@ void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QStyle::State_Enabled | (record.selected ? QStyle::State_On : QStyle::State_Off);
     QApplication::style()->drawControl(QStyle::CE_CheckBox, &checkBox, painter);
 
-    painter->setPen(Qt::gray);
-    painter->drawText(g.number, Qt::AlignCenter, QString::number(index.row() + 1));
+    RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     // The tick is the check box's alone: every row shows the unselected marker.
     const QPixmap marker = rowPicture(QStringLiteral("icon_videoUnselect.png"));
@@ -61,34 +51,34 @@ void VideoListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));
 
-    RowFrame::paint(painter, option);
-
-    painter->restore();
+    RowDelegateSupport::paintFrame(painter, option);
 }
 
 QSize VideoListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), VideoListRowGeometry::RowHeight);
+    return RowDelegateSupport::rowSize(option, VideoListRowGeometry::RowHeight);
 }
 
 QWidget *VideoListDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
                                          const QModelIndex &) const
 {
+    // Rows are never edited in place.
     return nullptr;
 }
 
 bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!RowFrame::isRowMouseEvent(event))
-        return false;
-    const QEvent::Type type = event->type();
-    if (!index.isValid())
-        return false;
+    if (const auto pos = RowDelegateSupport::rowMousePosition(event, index))
+        rowMouseEvent(event->type(), *pos, option, index);
+    return false;
+}
 
+void VideoListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
+                                      const QStyleOptionViewItem &option, const QModelIndex &index)
+{
     // The name does not matter for the targets.
     const VideoListRowGeometry g = VideoListRowGeometry::compute(option.rect, QString());
-    const QPoint pos = static_cast<QMouseEvent *>(event)->localPos().toPoint();
 
     if (g.checkBox.contains(pos) || g.remove.contains(pos))
         emit itemButtonEntered();
@@ -103,5 +93,4 @@ bool VideoListDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
         qDebug("Tesk videolist delete button pressed");
         emit itemButtonClicked(Vl::DeleteButton, index.row());
     }
-    return false;
 }

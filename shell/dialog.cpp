@@ -116,14 +116,12 @@ void Dialog::showHotspotKeyConfirmView()
 
 void Dialog::mousePressEvent(QMouseEvent *event)
 {
-    mWindowPos = pos();
-    mMousePos = event->globalPos();
-    mDragOffset = mMousePos - mWindowPos;
+    mDrag.press(pos(), event->globalPos());
 }
 
 void Dialog::mouseMoveEvent(QMouseEvent *event)
 {
-    move(event->globalPos() - mDragOffset);
+    move(mDrag.windowPos(event->globalPos()));
 }
 
 void Dialog::paintEvent(QPaintEvent *event)

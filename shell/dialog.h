@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dialogmode.h"
+#include "windowdrag.h"
 
 #include <QDialog>
-#include <QPoint>
 
 namespace Ui {
 class Dialog;
@@ -47,7 +47,5 @@ private:
 
     Ui::Dialog *ui = nullptr;
     int mMode = 0;
-    QPoint mWindowPos;
-    QPoint mMousePos;
-    QPoint mDragOffset;
+    WindowDrag mDrag;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "dialogposition.h"
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "page_configuration.h"
@@ -99,10 +100,7 @@ void MainWindow::popupConfirmDialog()
 {
     auto *dialog = new MyDialog;
     dialog->setAsInfoMode(tr("Connect failed, please check the network!"));
-    const QRect g = geometry();
-    const int cx = (g.left() + g.right()) / 2;
-    const int cy = (g.top() + g.bottom()) / 2;
-    dialog->setGeometry(cx - 200, cy - 50, 360, 120);
+    dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
     dialog->exec();
     delete dialog;
 }

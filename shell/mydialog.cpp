@@ -25,32 +25,28 @@ MyDialog::~MyDialog()
 
 void MyDialog::setAsInfoMode(const QString &text)
 {
-    ui->label->setText(text);
-    ui->label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    ui->lineEdit->hide();
-    ui->btn_cancel->hide();
-    ui->btn_ok->show();
-    mMode = InfoMode;
+    setView(InfoMode, text, Qt::AlignHCenter | Qt::AlignVCenter, false, false);
 }
 
 void MyDialog::setAsConfirmMode(const QString &text)
 {
-    ui->label->setText(text);
-    ui->label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    ui->lineEdit->hide();
-    ui->btn_cancel->show();
-    ui->btn_ok->show();
-    mMode = ConfirmMode;
+    setView(ConfirmMode, text, Qt::AlignHCenter | Qt::AlignVCenter, false, true);
 }
 
 void MyDialog::setAsInputMode(const QString &text)
 {
+    setView(InputMode, text, Qt::AlignLeft | Qt::AlignVCenter, true, true);
+}
+
+void MyDialog::setView(Mode mode, const QString &text, Qt::Alignment alignment, bool inputLine,
+                       bool cancel)
+{
     ui->label->setText(text);
-    ui->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui->lineEdit->show();
-    ui->btn_cancel->show();
+    ui->label->setAlignment(alignment);
+    ui->lineEdit->setVisible(inputLine);
+    ui->btn_cancel->setVisible(cancel);
     ui->btn_ok->show();
-    mMode = InputMode;
+    mMode = mode;
 }
 
 void MyDialog::setLabelMinHorizontaSie(int width, int height)
@@ -75,14 +71,12 @@ void MyDialog::resetStyleSheet()
 
 void MyDialog::mousePressEvent(QMouseEvent *event)
 {
-    mWindowPos = pos();
-    mMousePos = event->globalPos();
-    mDragOffset = mMousePos - mWindowPos;
+    mDrag.press(pos(), event->globalPos());
 }
 
 void MyDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    move(event->globalPos() - mDragOffset);
+    move(mDrag.windowPos(event->globalPos()));
 }
 
 void MyDialog::on_btn_close_clicked()

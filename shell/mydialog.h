@@ -1,7 +1,8 @@
 #pragma once
 
+#include "windowdrag.h"
+
 #include <QDialog>
-#include <QPoint>
 
 namespace Ui {
 class MyDialog;
@@ -40,9 +41,11 @@ private:
         InputMode = 2,
     };
 
+    // OK is in every mode; the input line and Cancel are the mode's.
+    void setView(Mode mode, const QString &text, Qt::Alignment alignment, bool inputLine,
+                 bool cancel);
+
     Ui::MyDialog *ui = nullptr;
     Mode mMode = InfoMode;
-    QPoint mWindowPos;
-    QPoint mMousePos;
-    QPoint mDragOffset;
+    WindowDrag mDrag;
 };
