@@ -8,6 +8,7 @@
 #include "videolist.h"
 
 #include "netnsguard.h"
+#include "pagetest.h"
 #include "playlistpagefixture.h"
 #include "simprocess.h"
 #include "widgettest.h"
@@ -26,14 +27,6 @@
 using Target = PlaylistPageFixture::Target;
 
 namespace {
-
-QStringList namesOf(const QList<PlayListItem> &items)
-{
-    QStringList names;
-    for (const PlayListItem &it : items)
-        names << it.name;
-    return names;
-}
 
 QStringList cyclesOf(const QList<PlayListItem> &items)
 {
@@ -95,9 +88,7 @@ private slots:
 
         QWidget *connection = child<QWidget>(window, "page_deviceConnection");
         QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
-        QTest::mouseClick(child<QPushButton>(connection, "btn_normalMode"), Qt::LeftButton);
-        child<QComboBox>(connection, "comboBox_deviceType_ap")->setCurrentText("63K");
-        QTest::mouseClick(child<QPushButton>(connection, "normalBtn_connect"), Qt::LeftButton);
+        connectInNormalMode(connection, QStringLiteral("63K"));
         QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 20000);
         QCOMPARE(end.first().first().toInt(), 0);
         QCOMPARE(child<QStackedWidget>(window, "stackedWidget_content")->currentIndex(), 1);
@@ -154,7 +145,8 @@ private slots:
         PlaylistPageFixture::clickTarget(videoList(), 0, Target::CheckBoxTarget);
         PlaylistPageFixture::clickTarget(videoList(), 2, Target::CheckBoxTarget);
         click("btn_ok_videoList");
-        QCOMPARE(namesOf(editList()->items()), (QStringList{"city.mp4", "sunrise.mp4"}));
+        QCOMPARE(PlaylistPageFixture::namesOf(editList()->items()),
+                 (QStringList{"city.mp4", "sunrise.mp4"}));
         click("btn_save_editList");
         QCOMPARE(subPage(), 1);
 
