@@ -5,6 +5,8 @@
 #   scripts/build.sh [target ...]
 set -eu
 cd "$(dirname "$0")/.."
+# Compiler-cache hits across clones need paths relative to the tree.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 build="${ORVANE_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ $# -gt 0 ]; then

@@ -4,6 +4,8 @@
 # its test. Arguments go to ctest.
 set -eu
 cd "$(dirname "$0")/.."
+# Compiler-cache hits across clones need paths relative to the tree.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 # shellcheck source=scripts/common.sh
 . scripts/common.sh
 launch=$(sanitizer_launcher)
