@@ -9,11 +9,13 @@
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "servertype.h"
+#include "wheelguard.h"
 #include "workingmode.h"
 
 #include <QDebug>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTime>
 
 namespace {
@@ -63,6 +65,11 @@ Page_Configuration::Page_Configuration(QWidget *parent)
 
     ui->lineEdit_wifiPswd->setEchoMode(QLineEdit::Password);
     ui->lineEdit_hotspotKey->setEchoMode(QLineEdit::Password);
+
+    // Only a change of the user's may go out for an angle held at its limit.
+    connect(ui->spinBox_angle, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this] { mAngleHeld = false; });
+    WheelGuard::guardControlsOf(ui->scrollArea);
 }
 
 Page_Configuration::~Page_Configuration()
@@ -88,7 +95,16 @@ void Page_Configuration::refreshConfiguration(bool refresh)
     ui->label_sdCard->setText(ConfigurationCaptions::sdCardRemaining +
                               QString::number(info.sdRemainCapacity / 1048576) + QLatin1Char('M'));
 
-    ui->slider_lightAdjust->setValue(info.lightValue);
+    // The device's own level goes back as the slider comes to rest; one it
+    // cannot show is shown at the nearest end and never sent unasked.
+    QSlider *slider = ui->slider_lightAdjust;
+    if (info.lightValue >= slider->minimum() && info.lightValue <= slider->maximum()) {
+        slider->setValue(info.lightValue);
+    } else {
+        cancelLightSend();
+        const QSignalBlocker quiet(slider);
+        slider->setValue(info.lightValue);
+    }
 
     ui->frame_4g->setVisible(controller->is4gDevice());
     ui->label_hotspotName->setText(controller->getConnectedDeviceName());
@@ -108,6 +124,28 @@ void Page_Configuration::refreshConfiguration(bool refresh)
     ui->btn_save->hide();
 
     ui->spinBox_angle->setValue(info.angle);
+    mAngleHeld =
+        info.angle < ui->spinBox_angle->minimum() || info.angle > ui->spinBox_angle->maximum();
+}
+
+void Page_Configuration::forgetDevice()
+{
+    // What the user typed or chose for the previous device is not for the next.
+    cancelLightSend();
+    ui->comboBox_wifi->clearEditText();
+    ui->lineEdit_wifiPswd->clear();
+    ui->lineEdit_hotspotKey->clear();
+    ui->btn_hospotConfirm->setEnabled(false);
+    ui->comboBox_cloud->setCurrentIndex(0);
+    ui->timeEdit_startTime->setTime(QTime(0, 0));
+    ui->timeEdit_stopTime->setTime(QTime(0, 0));
+    ui->btn_save->hide();
+}
+
+void Page_Configuration::cancelLightSend()
+{
+    mLightTimer.stop();
+    mLightSendQueued = false;
 }
 
 void Page_Configuration::on_btn_refresh_clicked()
@@ -132,6 +170,8 @@ void Page_Configuration::adjustLightValueLater()
         return;
     mLightSendQueued = true;
     MainController::getInstance()->callWhenIdle(this, [this] {
+        if (!mLightSendQueued)
+            return; // cancelled, or sent by an earlier call
         mLightSendQueued = false;
         MainController::getInstance()->adjustLightValue(char(mPendingLightValue));
     });
@@ -180,6 +220,8 @@ void Page_Configuration::sendClockTimes()
 void Page_Configuration::on_spinBox_angle_editingFinished()
 {
     qDebug() << "spinBox_angle editing finished";
+    if (mAngleHeld)
+        return;
     MainController::getInstance()->adjustAngleValue(ui->spinBox_angle->value());
 }
 

@@ -23,6 +23,8 @@ public:
 
     void setParentWindow(QWidget *window);
     void refreshConfiguration(bool refresh);
+    // Clears what was typed or pending for the device connected before.
+    void forgetDevice();
 
 private slots:
     void on_btn_refresh_clicked();
@@ -48,10 +50,13 @@ private:
     bool confirm(const QString &text, const QSize &size);
     void inform(const QString &text, const QSize &size, int labelMinWidth = -1);
     void sendClockTimes();
+    void cancelLightSend();
 
     Ui::Page_Configuration *ui = nullptr;
     QTimer mLightTimer;
     QWidget *mParentWindow = nullptr;
     int mPendingLightValue = 0;
     bool mLightSendQueued = false;
+    // The angle shown is the nearest to a device value out of range.
+    bool mAngleHeld = false;
 };

@@ -42,6 +42,12 @@ MainController *controller()
     return MainController::getInstance();
 }
 
+// Rows reach the page as one signed byte: rows 128 to 255 arrive below zero.
+int rowOf(int signalled)
+{
+    return static_cast<unsigned char>(signalled);
+}
+
 } // namespace
 
 Page_PlayList::Page_PlayList(QWidget *parent) : QWidget(parent), ui(new Ui::Page_PlayList)
@@ -173,6 +179,22 @@ void Page_PlayList::refresh()
     disablePlayListButton(false);
 }
 
+void Page_PlayList::forgetDevice()
+{
+    // Rows, names and ticks of the previous device must neither stay on
+    // screen nor be sent, by index, to the next one.
+    ui->stackedWidget->setCurrentIndex(PlayListPage);
+    ui->listView_playList->clear();
+    ui->listView_multiLists->clear();
+    ui->listView_multiLists->setUsingItem(-1);
+    ui->listView_videoList->clear();
+    ui->listView_editList->clear();
+    ui->lineEdit_playListName->clear();
+    ui->label_playListName->clear();
+    ui->btn_save->setEnabled(false);
+    ui->btn_multiLists->hide();
+}
+
 // --- Player -------------------------------------------------------------------
 
 void Page_PlayList::on_btn_play_clicked()
@@ -211,6 +233,7 @@ void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
 
 void Page_PlayList::onItemPlayButtonPressed(int index)
 {
+    index = rowOf(index);
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
     if (c->playSpecificItem(index) == ControllerResult::Ok) {
@@ -259,6 +282,7 @@ void Page_PlayList::onPlayListChanged()
 
 void Page_PlayList::onItemDeleteButtonPressed(int index)
 {
+    index = rowOf(index);
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
     if (!askYesCancel(tr("Are you sure to delete ") + name + QLatin1Char('?'))) {
@@ -421,7 +445,7 @@ void Page_PlayList::on_btn_ok_videoList_clicked()
 
 void Page_PlayList::onVideoListItemDeleted(int index)
 {
-    controller()->deletePlayItem(index, true);
+    controller()->deletePlayItem(rowOf(index), true);
     on_btn_refresh_videoList_clicked();
 }
 

@@ -28,6 +28,9 @@ public:
     void setParentWindow(QWidget *window);
     // Reloads the playlist sub-page from the controller's cached state.
     void refresh();
+    // Leaves the first sub-page with nothing of the device shown before: a
+    // new connection may reach another device.
+    void forgetDevice();
     void popupDialog(const DialogMode &mode);
     // The list-changing buttons, off while an upload is under way.
     void disablePlayListButton(bool disable);

@@ -7,8 +7,11 @@
 #include <limits>
 
 namespace {
-// Rows travel as signed 8-bit values to the page and the device.
+// A device index that fits a row number of the view.
 constexpr int LastAddressableRow = std::numeric_limits<signed char>::max();
+// Play and delete reach the page as one byte, which it reads back unsigned:
+// rows past it would name another row.
+constexpr int LastByteRow = std::numeric_limits<unsigned char>::max();
 
 void reportOutOfRange()
 {
@@ -18,7 +21,7 @@ void reportOutOfRange()
 // A row the page and the device can be told about; reports one they cannot.
 bool addressable(int index)
 {
-    if (index <= LastAddressableRow)
+    if (index <= LastByteRow)
         return true;
     reportOutOfRange();
     return false;
@@ -99,7 +102,8 @@ int PlayList::changeItemCycles(int index, bool increase)
         if (cycles < std::numeric_limits<int>::max())
             ++cycles;
     } else {
-        cycles = qMax(cycles - 1, -1);
+        // A device may report any count; the lowest must not wrap round.
+        cycles = cycles > -1 ? cycles - 1 : -1;
     }
     storeRow(index);
     return RowDone;
@@ -117,6 +121,11 @@ int PlayList::changeItemIndex(int index, bool up)
 }
 
 int PlayList::setPlayingItem(signed char index)
+{
+    return markPlaying(index);
+}
+
+int PlayList::markPlaying(int index)
 {
     if (!indexInRange(index))
         return RowOutOfRange;
@@ -151,12 +160,12 @@ void PlayList::onItemButtonClicked(Pl::PlayListItemButton button, int index)
         emit changed();
         break;
     case Pl::DeleteButton:
-        // A row past the signed 8-bit range would reach the page as a wrong row.
+        // The byte wraps rows 128 to 255 below zero; the page reads it back.
         if (addressable(index) && indexInRange(index))
             emit itemDeleted(static_cast<signed char>(index));
         break;
     case Pl::PlayButton:
-        if (addressable(index) && setPlayingItem(static_cast<signed char>(index)) == RowDone)
+        if (addressable(index) && markPlaying(index) == RowDone)
             emit itemPlayed(static_cast<signed char>(index));
         break;
     }

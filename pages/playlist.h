@@ -28,7 +28,7 @@ public:
     void setMode(PlayListDelegateMode mode);
     const QList<PlayListItem> &items() const { return mItems; }
     QString name() const { return mName; }
-    signed char playingIndex() const { return mPlayingIndex; }
+    int playingIndex() const { return mPlayingIndex; }
 
     void clear();
     void addItem(const PlayListItem &item);
@@ -57,10 +57,12 @@ private slots:
 private:
     bool indexInRange(int index) const;
     void storeRow(int index);
+    // Marks any row, also one past the signed 8-bit range.
+    int markPlaying(int index);
 
     PlayListDelegate mDelegate;
     QStandardItemModel mModel;
     QList<PlayListItem> mItems;
     QString mName;
-    signed char mPlayingIndex = -1;
+    int mPlayingIndex = -1;
 };

@@ -63,9 +63,9 @@ void VideoList::onItemButtonClicked(Vl::VideoListItemButton button, int index)
         mModel.setItem(index, RowRecord::newItem(mItems.at(index)));
         break;
     case Vl::DeleteButton: {
-        // The page receives the row as a signed 8-bit value; a row beyond it
-        // would name another file.
-        if (index > std::numeric_limits<signed char>::max()) {
+        // The page receives the row as one byte and reads it back unsigned;
+        // a row beyond it would name another file.
+        if (index > std::numeric_limits<unsigned char>::max()) {
             qDebug("onItemButtonClicked parameter index error, return");
             return;
         }

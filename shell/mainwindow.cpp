@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "connectresult.h"
 #include "dialogposition.h"
 #include "maincontroller.h"
 #include "mydialog.h"
@@ -30,6 +31,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
             &MainWindow::onDeviceConnected);
     connect(ui->stackedWidget_content, &QStackedWidget::currentChanged, this,
             &MainWindow::onCurrentPageChanged);
+    connect(MainController::getInstance(), &MainController::connectToDeviceEnd, this,
+            &MainWindow::onConnectAttemptEnd);
 
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
     ui->widget_menu->setStyleSheet(QStringLiteral("background-color: rgb(48,51,68)"));
@@ -55,9 +58,25 @@ void MainWindow::checkOnly(int page)
 void MainWindow::onDeviceConnected()
 {
     qDebug() << "Tesk: MainWindow::onDeviceConnected";
+    forgetDevice();
     ui->page_playList->refresh();
     ui->page_configuration->refreshConfiguration(false);
     ui->stackedWidget_content->setCurrentIndex(PlayListPage);
+}
+
+void MainWindow::onConnectAttemptEnd(int ret)
+{
+    // A failed attempt that got as far as leaving the previous device: what
+    // the pages show of it would now reach another device, or none.
+    if (ret != ConnectResult::Connected && ret != ConnectResult::Refused &&
+        ret != ConnectResult::Busy)
+        forgetDevice();
+}
+
+void MainWindow::forgetDevice()
+{
+    ui->page_playList->forgetDevice();
+    ui->page_configuration->forgetDevice();
 }
 
 void MainWindow::onCurrentPageChanged()

@@ -18,6 +18,7 @@ public:
 
 private slots:
     void onDeviceConnected();
+    void onConnectAttemptEnd(int ret);
     void onCurrentPageChanged();
     void on_menuBtn_connect_clicked();
     void on_menuBtn_playList_clicked();
@@ -26,6 +27,7 @@ private slots:
 private:
     void popupConfirmDialog();
     void checkOnly(int page);
+    void forgetDevice();
 
     Ui::MainWindow *ui = nullptr;
 };

@@ -403,8 +403,14 @@ void TestPlayListView::rowsBeyondSignedByte_data()
 
     QTest::newRow("delete on row 127") << 127 << int(DeleteTarget) << 1 << 0 << 1 << false;
     QTest::newRow("play on row 127") << 127 << int(PlayTarget) << 0 << 1 << 1 << false;
-    QTest::newRow("delete on row 150") << 150 << int(DeleteTarget) << 0 << 0 << 1 << true;
-    QTest::newRow("play on row 150") << 150 << int(PlayTarget) << 0 << 0 << 1 << true;
+    // Rows 128 to 255 travel as one byte that the page reads back unsigned.
+    QTest::newRow("delete on row 150") << 150 << int(DeleteTarget) << 1 << 0 << 1 << false;
+    QTest::newRow("play on row 150") << 150 << int(PlayTarget) << 0 << 1 << 1 << false;
+    QTest::newRow("delete on row 255") << 255 << int(DeleteTarget) << 1 << 0 << 1 << false;
+    QTest::newRow("play on row 255") << 255 << int(PlayTarget) << 0 << 1 << 1 << false;
+    // Past one byte the row would arrive as another one.
+    QTest::newRow("delete on row 256") << 256 << int(DeleteTarget) << 0 << 0 << 1 << true;
+    QTest::newRow("play on row 256") << 256 << int(PlayTarget) << 0 << 0 << 1 << true;
     QTest::newRow("plus on row 150") << 150 << int(CyclesAddTarget) << 0 << 0 << 2 << false;
 }
 
@@ -418,7 +424,7 @@ void TestPlayListView::rowsBeyondSignedByte()
     QFETCH(bool, outOfRangeLine);
 
     QList<PlayListItem> many;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 300; ++i)
         many.append(item(QStringLiteral("clip%1.mp4").arg(i), QStringLiteral("1M"), 1));
     ViewFixture f(800, PlayListMode, many);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
@@ -432,10 +438,18 @@ void TestPlayListView::rowsBeyondSignedByte()
 
     QCOMPARE(deletedSpy.count(), deletedCount);
     QCOMPARE(playedSpy.count(), playedCount);
+    auto asByte = [](const QList<int> &rows) {
+        QList<int> out;
+        for (int r : rows)
+            out << quint8(r);
+        return out;
+    };
     if (deletedCount)
-        QCOMPARE(signedIndices(deletedSpy), QList<int>{row});
-    if (playedCount)
-        QCOMPARE(signedIndices(playedSpy), QList<int>{row});
+        QCOMPARE(asByte(signedIndices(deletedSpy)), QList<int>{row});
+    if (playedCount) {
+        QCOMPARE(asByte(signedIndices(playedSpy)), QList<int>{row});
+        QCOMPARE(f.view.playingIndex(), row);
+    }
     QCOMPARE(f.view.items().at(row).cycles, cyclesAfter);
     QCOMPARE(debug.count(OutOfRange), outOfRangeLine ? 1 : 0);
     QVERIFY(!f.view.grab().isNull());
