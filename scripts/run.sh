@@ -17,12 +17,7 @@ cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD_DIR:-build}"
 
 if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
-    # The window needs a desktop session; say so before any work is done.
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a" >&2
-        echo "desktop session, over ssh -X, or under a virtual one: xvfb-run -a scripts/run.sh" >&2
-        exit 1
-    fi
+    require_display run.sh
     scripts/install-deps.sh
     if [ -z "${ORVANE_BUILD_DIR:-}" ]; then
         # Only what runs here: not the tests and tools.
