@@ -36,6 +36,9 @@ trap cleanup EXIT
 
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# What was installed, as the README's uninstall reads it.
+manifest="$scratch/install_manifest.txt"
+cp "$build/install_manifest.txt" "$manifest"
 # The upload helper runs from the program's own directory.
 cp "$helper" "$prefix/lib/orvane/bin/"
 chmod 755 "$prefix/lib/orvane/bin/$(basename "$helper")"
@@ -152,4 +155,16 @@ stray=$(printf '%s\n' "$found" |
 [ -z "$stray" ] || fail "written into the home directory: $stray"
 [ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
 [ -f "$home/.config/QtProject.conf" ] || fail "no file dialog history in .config/QtProject.conf"
+
+echo "== the README's uninstall leaves only the shared directories"
+rm -f "$prefix/lib/orvane/bin/$(basename "$helper")"
+xargs rm -f <"$manifest"
+rm -r "$prefix/lib/orvane" "$prefix/share/doc/orvane"
+left=$(cd "$prefix" && find . -mindepth 1 ! -type d)
+[ -z "$left" ] || fail "files left after the uninstall: $left"
+empty=$(cd "$prefix" && find . -mindepth 1 -type d -empty)
+own=$(printf '%s\n' "$empty" |
+    grep -vxE '\./bin|\./lib|\./share/doc|\./share/(applications|metainfo|man/man1|lintian/overrides|icons/hicolor/[0-9]+x[0-9]+/apps)' ||
+    true)
+[ -z "$own" ] || fail "directories of Orvane's own left after the uninstall: $own"
 echo "PASS"
