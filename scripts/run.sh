@@ -113,7 +113,8 @@ else
         echo " restart with one of these as --address."
     fi
 fi
-echo " Firmware updates: upload any file whose name contains HV_orb."
+echo " Firmware updates: \"Add\" a file whose name contains HV_orb; the file"
+echo " dialog lists only one named exactly HV_orb, so type any other such name."
 echo " The device's log follows, prefixed with [device]. Orvane's own output"
 if [ "${ORVANE_VERBOSE:-}" = "1" ]; then
     echo " (debug lines, ffmpeg) is shown too and kept in $applog"
