@@ -9,6 +9,15 @@ set -eu
 # this may have been started by a relative path.
 program="$(dirname "$(readlink -f "$0")")/../lib/orvane/bin/orvane"
 
+# Help and version only print: they need no working directory, so none is
+# made for them.
+for arg in "$@"; do
+    case "$arg" in
+        --) break ;;
+        -h | --help | --help-all | -v | --version) exec "$program" "$@" ;;
+    esac
+done
+
 case "${XDG_DATA_HOME:-}" in
     /*) data="$XDG_DATA_HOME" ;;
     *) data="${HOME:?HOME is not set}/.local/share" ;;

@@ -8,5 +8,5 @@ set -eu
 cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target orvane-bench-upload -j"$(nproc)"
+cmake --build "$build" --target orvane-bench-upload -j"${ORVANE_JOBS:-$(nproc)}"
 exec tests/netns-run.sh "$build/bin/orvane-bench-upload" "$@"

@@ -26,3 +26,13 @@ wait_for_device() {
         sleep 0.1
     done
 }
+
+# require_display SCRIPT: ends the script before any work when no desktop
+# session is there for the window.
+require_display() {
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "$1: no display (DISPLAY and WAYLAND_DISPLAY are not set): run it in a" >&2
+        echo "desktop session, over ssh -X, or under a virtual one: xvfb-run -a scripts/$1" >&2
+        exit 1
+    fi
+}

@@ -6,6 +6,9 @@
 # ${XDG_DATA_HOME:-~/.local/share}/orvane.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+require_display run-real.sh
 scripts/install-deps.sh
 build="${ORVANE_BUILD_DIR:-build}"
 scripts/build.sh orvane orvane_docs

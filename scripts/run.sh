@@ -6,6 +6,10 @@
 #
 #   scripts/run.sh [simulator options]     e.g. --mode normal, --fault late
 #                                          (build/bin/orvane-devicesim --help)
+#
+# The terminal shows the device's lines; Orvane's own output (its debug lines
+# and ffmpeg's) goes to a log file named at the start, or to the terminal as
+# well with ORVANE_VERBOSE=1. ORVANE_JOBS sets the build's job count.
 set -eu
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/common.sh
@@ -13,6 +17,7 @@ cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD_DIR:-build}"
 
 if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
+    require_display run.sh
     scripts/install-deps.sh
     if [ -z "${ORVANE_BUILD_DIR:-}" ]; then
         # Only what runs here: not the tests and tools.
@@ -58,6 +63,8 @@ if [ -z "$address" ]; then
 fi
 
 log="$(mktemp "${TMPDIR:-/tmp}/orvane-sim-log.XXXXXX")"
+# Kept after the run, for reading what went wrong.
+applog="$(mktemp "${TMPDIR:-/tmp}/orvane-run.XXXXXX.log")"
 # Orvane keeps remembered passwords and playlist copies in its working
 # directory; for a session with the simulated device that is a scratch one.
 workdir="$(mktemp -d "${TMPDIR:-/tmp}/orvane-sim-work.XXXXXX")"
@@ -66,8 +73,10 @@ bin="$(cd "$build/bin" && pwd)"
 "$build/bin/orvane-devicesim" $extra "$@" >"$log" 2>&1 &
 sim=$!
 tailer=""
+app=""
 # shellcheck disable=SC2317 # called by the trap
 stop() {
+    if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
     if [ -n "$tailer" ]; then kill "$tailer" 2>/dev/null || true; fi
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
@@ -94,7 +103,8 @@ if [ "$mode" = "net" ]; then
     fi
     echo " In Orvane choose net mode and press Search, pick \"$name\","
     echo " and type the password when asked:  $password"
-    echo " (or enter the address $address by hand and pick any model)."
+    echo " (or enter the address $address by hand and pick the model in that name:"
+    echo " the model decides which settings Orvane shows)."
 else
     if [ -n "$models" ]; then
         echo " In Orvane choose normal mode and one of the models $models."
@@ -103,8 +113,15 @@ else
         echo " restart with one of these as --address."
     fi
 fi
-echo " Firmware updates: upload any file whose name contains HV_orb."
-echo " The device's log follows, prefixed with [device]."
+echo " Firmware updates: \"Add\" a file whose name contains HV_orb; the file"
+echo " dialog lists only one named exactly HV_orb, so type any other such name."
+echo " The device's log follows, prefixed with [device]. Orvane's own output"
+if [ "${ORVANE_VERBOSE:-}" = "1" ]; then
+    echo " (debug lines, ffmpeg) is shown too and kept in $applog"
+else
+    echo " (debug lines, ffmpeg) is in $applog"
+    echo " (ORVANE_VERBOSE=1 shows it here too)."
+fi
 echo "================================================================"
 
 # The banner already showed the start-up lines, password included.
@@ -112,6 +129,13 @@ shown=$(wc -l <"$log")
 tail --pid="$sim" -n +"$((shown + 1))" -f "$log" | sed -u 's/^/[device] /' &
 tailer=$!
 
+(cd "$workdir" && exec "$bin/orvane") >"$applog" 2>&1 &
+app=$!
+if [ "${ORVANE_VERBOSE:-}" = "1" ]; then
+    tail --pid="$app" -n +1 -f "$applog" &
+fi
 status=0
-(cd "$workdir" && "$bin/orvane") || status=$?
+wait "$app" || status=$?
+app=""
+echo "Orvane ended (status $status); its output is in $applog"
 exit "$status"

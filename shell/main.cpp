@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -16,21 +17,30 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString problem =
         Startup::displayProblem(arguments, QProcessEnvironment::systemEnvironment());
-    if (!problem.isEmpty()) {
-        // Help and version are answered anywhere, a terminal without a
-        // desktop included.
-        if (!Startup::asksForTextOnly(arguments)) {
-            std::fprintf(stderr, "%s\n", qPrintable(problem));
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
 
+    // Without a display a command line is still read (offscreen, without
+    // any platform it names), so that help, version and a mistyped option
+    // are answered before the missing display is.
+    if (!problem.isEmpty() && arguments.size() == 1) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    std::vector<QByteArray> kept;
+    for (const QString &argument :
+         problem.isEmpty() ? arguments : Startup::withoutPlatformOption(arguments))
+        kept.push_back(argument.toLocal8Bit());
     // The usage line and the window class name the command users type, not
     // the private path the launcher starts.
-    char command[] = "orvane";
-    argv[0] = command;
-    QApplication app(argc, argv);
+    kept.front() = QByteArrayLiteral("orvane");
+    std::vector<char *> keptArgv;
+    for (QByteArray &argument : kept)
+        keptArgv.push_back(argument.data());
+    keptArgv.push_back(nullptr);
+    int keptArgc = int(kept.size());
+    if (!problem.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(keptArgc, keptArgv.data());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     app.setWindowIcon(Startup::applicationIcon());
 
@@ -43,7 +53,12 @@ int main(int argc, char *argv[])
                      qPrintable(parser.positionalArguments().constFirst()));
         return 1;
     }
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
 
+    Startup::substituteFonts();
     QFile style(QStringLiteral(":/icon/resources/app_style.qss"));
     if (style.open(QIODevice::ReadOnly)) {
         const QByteArray content = style.readAll();

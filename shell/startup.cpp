@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFont>
 
 namespace {
 
@@ -66,6 +67,21 @@ bool Startup::asksForTextOnly(const QStringList &arguments)
     return false;
 }
 
+QStringList Startup::withoutPlatformOption(const QStringList &arguments)
+{
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (i > 0 && (arg == QLatin1String("-platform") || arg == QLatin1String("--platform")) &&
+            i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        kept << arg;
+    }
+    return kept;
+}
+
 void Startup::describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QCoreApplication::translate(
@@ -74,6 +90,17 @@ void Startup::describe(QCommandLineParser &parser)
                    "changes its settings."));
     parser.addHelpOption();
     parser.addVersionOption();
+}
+
+void Startup::substituteFonts()
+{
+    // A substitute is taken only when the family itself is not installed.
+    QFont::insertSubstitution(QStringLiteral("Ubuntu"), ubuntuSubstitute());
+}
+
+QString Startup::ubuntuSubstitute()
+{
+    return QStringLiteral("Open Sans");
 }
 
 QIcon Startup::applicationIcon()

@@ -23,8 +23,18 @@ public:
     // needs no display.
     static bool asksForTextOnly(const QStringList &arguments);
 
+    // The arguments without Qt's option naming a platform (and its value),
+    // for reading the command line offscreen when no display is there.
+    static QStringList withoutPlatformOption(const QStringList &arguments);
+
     // Gives the parser the program's description and its two options.
     static void describe(QCommandLineParser &parser);
+
+    // The forms ask for "Ubuntu", which not every distribution ships; where
+    // it is missing, the humanist sans-serif of the package's dependencies
+    // takes its place rather than a wider fallback.
+    static void substituteFonts();
+    static QString ubuntuSubstitute();
 
     // The application icon in every size it is drawn in.
     static QIcon applicationIcon();

@@ -29,6 +29,7 @@ expected="./usr/bin/orvane
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/orvane/changelog.gz
 ./usr/share/doc/orvane/copyright
+./usr/share/lintian/overrides/orvane
 ./usr/share/man/man1/orvane.1.gz
 ./usr/share/metainfo/$id.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256; do
@@ -47,7 +48,7 @@ done
 
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in ffmpeg fonts-urw-base35 libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5; do
+for dep in ffmpeg fonts-urw-base35 fonts-open-sans libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5; do
     printf '%s\n' "$depends" | tr ',' '\n' | grep -qE "^ *$dep( |\$)" || fail "no dependency on $dep: $depends"
 done
 
@@ -76,10 +77,22 @@ version=$(cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="
 rm -rf "$home"
 [ "$version" = "orvane 1.1.0" ] || fail "--version printed '$version'"
 
-echo "== lintian"
-# Errors fail the package; warnings are shown.
+echo "== lintian overrides: each with its reason"
+# Every override line follows a comment that says why.
+awk '/^#/ { reason = 1; next }
+     /^[^#]/ { if (!reason) { print; bad = 1 } }
+     /^$/ { reason = 0 }
+     END { exit bad }' "$root/usr/share/lintian/overrides/orvane" ||
+    fail "override without a reason (above)"
+
+echo "== lintian, pedantic, with informational and experimental tags"
+# Anything reported that is not overridden fails the package, and so does an
+# override that no longer matches a tag.
 status=0
-report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
-printf '%s\n' "$report" | grep -v "running with root privileges" || true
-[ "$status" = 0 ] || fail "lintian reports errors"
+report=$(lintian --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
+    "$deb" 2>&1) || status=$?
+report=$(printf '%s\n' "$report" | grep -v "running with root privileges" || true)
+[ -z "$report" ] || fail "lintian reports:
+$report"
+[ "$status" = 0 ] || fail "lintian exited $status"
 echo "PASS"

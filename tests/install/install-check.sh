@@ -3,7 +3,7 @@
 # unprivileged user would: the launcher, the program without a display, a
 # short offscreen start, and an upload through the installed transcode
 # script. Afterwards nothing may have been written into the install tree,
-# and in the user's home only below .local/share/orvane and .cache/orvane.
+# and in the user's home only the files the README names.
 #
 #   install-check.sh <build dir> <tst_installedupload>
 #
@@ -36,6 +36,9 @@ trap cleanup EXIT
 
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# What was installed, as the README's uninstall reads it.
+manifest="$scratch/install_manifest.txt"
+cp "$build/install_manifest.txt" "$manifest"
 # The upload helper runs from the program's own directory.
 cp "$helper" "$prefix/lib/orvane/bin/"
 chmod 755 "$prefix/lib/orvane/bin/$(basename "$helper")"
@@ -71,11 +74,26 @@ out=$(user sh -c "cd '$prefix' && exec bin/orvane --version") ||
 [ "$out" = "orvane 1.1.0" ] || fail "by a relative path: '$out'"
 
 echo "== the working directory follows XDG_DATA_HOME when it is absolute"
-user env XDG_DATA_HOME="$home/xdg" "$launcher" --version >/dev/null
+# Started without a display, so it ends right after the directory is made.
+user env XDG_DATA_HOME="$home/xdg" "$launcher" 2>/dev/null && fail "started without a display"
 [ "$(stat -c %a "$home/xdg/orvane")" = 700 ] || fail "no private $home/xdg/orvane"
-user env XDG_DATA_HOME=relative "$launcher" --version >/dev/null
+user env XDG_DATA_HOME=relative "$launcher" 2>/dev/null && fail "started without a display"
 [ ! -e "$home/relative" ] || fail "a relative XDG_DATA_HOME was taken"
 rm -rf "$home/xdg" "$home/.local"
+
+echo "== help and version make nothing"
+for option in --help -h --version -v; do
+    user "$launcher" "$option" >/dev/null || fail "$option exited $?"
+    made=$(cd "$home" && find . -mindepth 1)
+    [ -z "$made" ] || fail "$option made: $made"
+done
+
+echo "== an unknown option is named, even without a display"
+status=0
+err=$(user "$launcher" --bogus 2>&1 >/dev/null) || status=$?
+[ "$status" = 1 ] || fail "--bogus: exit status $status"
+[ "$err" = "orvane: Unknown option 'bogus'." ] || fail "--bogus printed: $err"
+rm -rf "$home/.local"
 
 echo "== no display"
 status=0
@@ -123,13 +141,30 @@ start_and_wait_for "mPasswordMap: ORV_TEST_1"
 echo "== upload through the installed transcode script"
 user env QT_QPA_PLATFORM=offscreen "$prefix/lib/orvane/bin/$(basename "$helper")" || fail "upload as an unprivileged user"
 
-echo "== nothing written outside the user's two places"
+echo "== nothing written but the files the README names"
 written=$(find "$prefix" -newer "$scratch/stamp")
 [ -z "$written" ] || fail "written into the install tree: $written"
 found=$(cd "$home" && find . -mindepth 1) || fail "cannot list $home"
+# Data: the working directory with password.txt; cache: the converted files;
+# configuration: the file dialog's history, which Qt keeps under its own name.
 stray=$(printf '%s\n' "$found" |
-    grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/.*)?|\./\.cache|\./\.cache/orvane(/.*)?' ||
+    grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/password\.txt)?' |
+    grep -vxE '\./\.cache|\./\.cache/orvane|\./\.cache/orvane/transcode(/[^/]+\.mp4)?' |
+    grep -vxE '\./\.config|\./\.config/QtProject\.conf' ||
     true)
 [ -z "$stray" ] || fail "written into the home directory: $stray"
 [ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
+[ -f "$home/.config/QtProject.conf" ] || fail "no file dialog history in .config/QtProject.conf"
+
+echo "== the README's uninstall leaves only the shared directories"
+rm -f "$prefix/lib/orvane/bin/$(basename "$helper")"
+xargs rm -f <"$manifest"
+rm -r "$prefix/lib/orvane" "$prefix/share/doc/orvane"
+left=$(cd "$prefix" && find . -mindepth 1 ! -type d)
+[ -z "$left" ] || fail "files left after the uninstall: $left"
+empty=$(cd "$prefix" && find . -mindepth 1 -type d -empty)
+own=$(printf '%s\n' "$empty" |
+    grep -vxE '\./bin|\./lib|\./share/doc|\./share/(applications|metainfo|man/man1|lintian/overrides|icons/hicolor/[0-9]+x[0-9]+/apps)' ||
+    true)
+[ -z "$own" ] || fail "directories of Orvane's own left after the uninstall: $own"
 echo "PASS"

@@ -3,6 +3,7 @@
 #include "netnsguard.h"
 #include "transferpeer.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ private slots:
     void upload_data();
     void upload();
     void cacheThatCannotBeMadeFailsTheFile();
+    void fileDialogHistory();
 
 private:
     QStringList entries(const QString &dir) const
@@ -157,6 +159,23 @@ void TestInstalledUpload::cacheThatCannotBeMadeFailsTheFile()
                                         report(source, 100, 8)}));
     QCOMPARE(device.received(), QByteArray());
     QCOMPARE(entries(mAppDir), mAppDirBefore);
+}
+
+// The playlist page's "Add files" dialog, made and closed as the page does:
+// Qt keeps its history (last directory, sidebar) under its own name in the
+// user's configuration directory, the one file the program has there.
+void TestInstalledUpload::fileDialogHistory()
+{
+    const QString conf = QDir::homePath() + QStringLiteral("/.config/QtProject.conf");
+    QFile::remove(conf);
+    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Add files"), QStringLiteral("."),
+                                   QStringLiteral("All(*.mp4 HV_orb )"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    QTimer::singleShot(0, dialog, &QDialog::reject);
+    QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+    delete dialog;
+    QVERIFY2(QFile::exists(conf), qPrintable(conf));
+    QVERIFY(readAll(conf).contains("[FileDialog]"));
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestInstalledUpload)

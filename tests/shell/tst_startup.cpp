@@ -3,6 +3,8 @@
 #include "netnsguard.h"
 
 #include <QCommandLineParser>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,8 +21,11 @@ private slots:
     void displayProblem();
     void asksForTextOnly_data();
     void asksForTextOnly();
+    void withoutPlatformOption_data();
+    void withoutPlatformOption();
     void parser_data();
     void parser();
+    void fontSubstitute();
     void iconSizes();
     void program_data();
     void program();
@@ -115,6 +120,29 @@ void TestStartup::asksForTextOnly()
     QCOMPARE(Startup::asksForTextOnly(QStringList{"orvane"} + arguments), textOnly);
 }
 
+void TestStartup::withoutPlatformOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("platform and its name")
+        << QStringList{"-platform", "xcb", "--help"} << QStringList{"--help"};
+    QTest::newRow("two dashes") << QStringList{"--bogus", "--platform", "wayland"}
+                                << QStringList{"--bogus"};
+    QTest::newRow("other Qt options stay")
+        << QStringList{"-style", "fusion", "-v"} << QStringList{"-style", "fusion", "-v"};
+    QTest::newRow("option without a name stays")
+        << QStringList{"-platform"} << QStringList{"-platform"};
+}
+
+void TestStartup::withoutPlatformOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, kept);
+    QCOMPARE(Startup::withoutPlatformOption(QStringList{"orvane"} + arguments),
+             QStringList{"orvane"} + kept);
+}
+
 void TestStartup::parser_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -145,6 +173,22 @@ void TestStartup::parser()
     }
     for (const QString &name : {QStringLiteral("help"), QStringLiteral("version")})
         QCOMPARE(parser.isSet(name), name == set);
+}
+
+// Where "Ubuntu" is not installed, the forms' font is the humanist
+// substitute the package depends on, not the platform's wider fallback.
+void TestStartup::fontSubstitute()
+{
+    const QString substitute = Startup::ubuntuSubstitute();
+    QVERIFY2(QFontDatabase().families().contains(substitute),
+             qPrintable(substitute + QStringLiteral(" is not installed")));
+    if (QFontDatabase().families().contains(QStringLiteral("Ubuntu")))
+        QSKIP("Ubuntu itself is installed");
+    Startup::substituteFonts();
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Ubuntu"), 11)).family(), substitute);
+    QFont bold(QStringLiteral("Ubuntu"), 10);
+    bold.setBold(true);
+    QCOMPARE(QFontInfo(bold).family(), substitute);
 }
 
 // Desktops pick the size they show; each must be drawn, not scaled from
@@ -194,6 +238,17 @@ void TestStartup::program_data()
         << "orvane: cannot open a window: the platform \"xcb\"";
     QTest::newRow("unknown option") << QStringList{"--verbose"} << offscreen << 1 << ""
                                     << "orvane: Unknown option 'verbose'.";
+    QTest::newRow("unknown option without a display")
+        << QStringList{"--bogus"} << noDisplay << 1 << ""
+        << "orvane: Unknown option 'bogus'.";
+    QTest::newRow("stray argument without a display")
+        << QStringList{"clip.mp4"} << noDisplay << 1 << ""
+        << "orvane: unexpected argument 'clip.mp4'";
+    QTest::newRow("help with a platform that needs a display")
+        << QStringList{"-platform", "xcb", "--help"} << noDisplay << 0 << usage << "";
+    QTest::newRow("Qt's own option without a display")
+        << QStringList{"-style", "fusion"} << noDisplay << 1 << ""
+        << "orvane: cannot open a window: no display";
     QTest::newRow("stray argument") << QStringList{"clip.mp4"} << offscreen << 1 << ""
                                     << "orvane: unexpected argument 'clip.mp4'";
 }

@@ -30,6 +30,28 @@ inline QStringList faultModeNames()
             QStringLiteral("restart")};
 }
 
+// What each mode does and whether a client still gets connected, for --help.
+inline QString faultModeHelp()
+{
+    return QStringLiteral(
+        "Fault modes (--fault), and whether Orvane connects in normal mode / net mode:\n"
+        "  none              behaves as a device should: yes / yes\n"
+        "  silent            never answers on the control connection: no / no\n"
+        "  late              answers 6 s after each request, after the client gave up:\n"
+        "                    yes, slowly (reads are retried) / no (the password times out)\n"
+        "  split             answers in pieces 250 ms apart: yes / yes\n"
+        "  refuse-files      refuses every uploaded file and stores nothing: yes / yes\n"
+        "  drop-transfer     closes the upload connection half-way through a file: yes / yes\n"
+        "  garbage           answers with bytes that are no answer: yes / no (the password\n"
+        "                    counts as refused)\n"
+        "  accept-close      closes every connection the moment it is accepted: no / no\n"
+        "  endless           follows each answer with filler that never ends: yes, after\n"
+        "                    about 10 s / yes, after about 10 s\n"
+        "  answer-playlists  acknowledges playlist files too, which no client awaits: yes / yes\n"
+        "  restart           restarts instead of answering the 4th request, once: yes / yes;\n"
+        "                    a request while it is down fails\n");
+}
+
 inline bool faultModeFromName(const QString &name, FaultMode *mode)
 {
     const int index = faultModeNames().indexOf(name);

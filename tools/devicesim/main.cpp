@@ -73,8 +73,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("orvane-devicesim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated LED display device for trying and testing Orvane without hardware."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "A simulated LED display device for trying and testing Orvane without hardware.\n\n") +
+        faultModeHelp());
     parser.addHelpOption();
     const QCommandLineOption addressOption(
         QStringLiteral("address"), QStringLiteral("Address to listen on and advertise."),
@@ -99,10 +101,10 @@ int main(int argc, char *argv[])
         QStringLiteral("restart-seconds"),
         QStringLiteral("How long a firmware update keeps the device down."),
         QStringLiteral("seconds"), QStringLiteral("5"));
-    const QCommandLineOption faultOption(
-        QStringLiteral("fault"),
-        QStringLiteral("Misbehave for tests: %1.").arg(faultModeNames().join(QStringLiteral(", "))),
-        QStringLiteral("fault"), QStringLiteral("none"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"),
+                                         QStringLiteral("Misbehave for tests: %1 (see above).")
+                                             .arg(faultModeNames().join(QStringLiteral(", "))),
+                                         QStringLiteral("fault"), QStringLiteral("none"));
     parser.addOptions({addressOption, nameOption, modeOption, passwordOption, dataDirOption,
                        restartOption, faultOption});
     parser.process(app);
