@@ -5,9 +5,9 @@
 #   scripts/build.sh [target ...]
 set -eu
 cd "$(dirname "$0")/.."
-# Compiler-cache hits across clones need paths relative to the tree.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
-build="${ORVANE_BUILD_DIR:-build}"
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+build="$(build_dir)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ $# -gt 0 ]; then
     cmake --build "$build" -j"$(nproc)" --target "$@"
