@@ -2,8 +2,8 @@
 
 namespace {
 
-int gFirstAnswerMs = 5000;
-int gCollectWindowMs = 200;
+int gFirstAnswerMs = LinkTimings::kFirstAnswerMs;
+int gCollectWindowMs = LinkTimings::kCollectWindowMs;
 
 } // namespace
 

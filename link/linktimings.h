@@ -6,6 +6,9 @@
 // them quickly; the program never changes them.
 namespace LinkTimings {
 
+constexpr int kFirstAnswerMs = 5000;
+constexpr int kCollectWindowMs = 200;
+
 const int &firstAnswerMs();
 const int &collectWindowMs();
 
