@@ -3,6 +3,7 @@
 #include "devicebytes.h"
 #include "simprocess.h"
 #include "testfiles.h"
+#include "transferpeer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -49,14 +50,7 @@ inline QByteArray fileAnswer(const QByteArray &text)
 
 inline QByteArray transferFile(const QByteArray &name, const QByteArray &content)
 {
-    QByteArray out(1, '\x01');
-    const quint64 total = quint64(16 + name.size() + content.size());
-    for (int i = 7; i >= 0; --i)
-        out.append(char((total >> (8 * i)) & 0xFF));
-    const quint64 n = quint64(name.size());
-    for (int i = 7; i >= 0; --i)
-        out.append(char((n >> (8 * i)) & 0xFF));
-    return out + name + content;
+    return TransferPeer::stream(name, content);
 }
 
 inline QByteArray pattern(int size)
