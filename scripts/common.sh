@@ -11,6 +11,10 @@ build_dir() { echo "${ORVANE_BUILD_DIR:-build}"; }
 asan_build_dir() { echo "$(build_dir)-asan"; }
 fuzz_build_dir() { echo "$(build_dir)-fuzz"; }
 
+# How many tests ctest runs at once: twice the cores, as the suites mostly
+# wait on sockets and timers (ORVANE_TEST_JOBS chooses another number).
+test_jobs() { echo "${ORVANE_TEST_JOBS:-$(($(nproc) * 2))}"; }
+
 # Installs what is missing, once per run: a script started by another that
 # has done it skips it.
 install_deps_once() {

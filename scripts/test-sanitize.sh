@@ -14,4 +14,4 @@ if [ "${ORVANE_PREBUILT:-0}" != "1" ]; then
     build_sanitize
 fi
 cd "$(asan_build_dir)"
-$launch ctest --output-on-failure -j"$(nproc)" "$@"
+$launch ctest --output-on-failure -j"$(test_jobs)" "$@"

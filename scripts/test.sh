@@ -58,7 +58,7 @@ scripts/build.sh
 lap "normal build"
 if [ "${ORVANE_QUICK:-0}" = "1" ]; then
     eval "set -- $normal"
-    (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+    (cd "$build" && ctest --output-on-failure -j"$(test_jobs)" "$@")
     exit 0
 fi
 
@@ -71,7 +71,7 @@ nice -n 10 sh -c '. scripts/common.sh && build_sanitize && build_fuzz "$1"' sh "
 side=$!
 suite=0
 eval "set -- $normal"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || suite=$?
+(cd "$build" && ctest --output-on-failure -j"$(test_jobs)" "$@") || suite=$?
 lap "normal suite (sanitizer and fuzz builds alongside)"
 if ! wait "$side"; then
     tail -n 60 "$side_log" >&2
