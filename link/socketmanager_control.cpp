@@ -4,6 +4,7 @@
 #include "socketmanager.h"
 
 #include "linkresult.h"
+#include "linktimings.h"
 #include "linkwaits.h"
 
 #include <QDeadlineTimer>
@@ -18,8 +19,8 @@ namespace {
 constexpr char kMarker1 = char(0x35);
 constexpr char kMarker2 = char(0xA4);
 constexpr int kMaxPayload = 252;
-constexpr int kFirstAnswerMs = 5000;
-constexpr int kCollectWindowMs = 200;
+const int &kFirstAnswerMs = LinkTimings::firstAnswerMs();
+const int &kCollectWindowMs = LinkTimings::collectWindowMs();
 constexpr int kReconnectPauseMs = 100;
 
 constexpr int kPasswordLength = 8;

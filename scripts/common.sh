@@ -1,5 +1,46 @@
 # shellcheck shell=sh
-# Shell functions the scripts share; sourced by them, not run.
+# Shell functions and settings the scripts share; sourced by them, not run.
+
+# Compiler-cache hits across clones need paths relative to the tree.
+CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+export CCACHE_BASEDIR
+
+# The build directories: the normal one (ORVANE_BUILD_DIR, default build/)
+# and the sanitizer and fuzz ones named after it.
+build_dir() { echo "${ORVANE_BUILD_DIR:-build}"; }
+asan_build_dir() { echo "$(build_dir)-asan"; }
+fuzz_build_dir() { echo "$(build_dir)-fuzz"; }
+
+# How many compile jobs run at once (ORVANE_JOBS; default one per core).
+build_jobs() { echo "${ORVANE_JOBS:-$(nproc)}"; }
+
+# How many tests ctest runs at once: twice the cores, as the suites mostly
+# wait on sockets and timers (ORVANE_TEST_JOBS chooses another number).
+test_jobs() { echo "${ORVANE_TEST_JOBS:-$(($(nproc) * 2))}"; }
+
+# Installs what is missing, once per run: a script started by another that
+# has done it skips it.
+install_deps_once() {
+    if [ "${ORVANE_DEPS_CHECKED:-0}" != "1" ]; then
+        scripts/install-deps.sh
+        ORVANE_DEPS_CHECKED=1
+        export ORVANE_DEPS_CHECKED
+    fi
+}
+
+# Configures and builds the sanitizer tree.
+build_sanitize() {
+    cmake -S . -B "$(asan_build_dir)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON
+    cmake --build "$(asan_build_dir)" -j"$(build_jobs)"
+}
+
+# Configures and builds the fuzz targets with clang; $1 is how long ctest
+# runs each.
+build_fuzz() {
+    CC=clang CXX=clang++ cmake -S . -B "$(fuzz_build_dir)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVANE_FUZZ=ON -DORVANE_FUZZ_SECONDS="$1"
+    cmake --build "$(fuzz_build_dir)" -j"$(build_jobs)"
+}
 
 # Prints the prefix that runs a sanitized program. The sanitizer runtimes of
 # this toolchain cannot place their shadow memory under the wider address

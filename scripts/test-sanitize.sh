@@ -1,17 +1,17 @@
 #!/bin/sh
-# Builds everything with AddressSanitizer and UBSan into build-asan/ and runs
-# the whole suite there; any memory error, leak or undefined behaviour fails
-# its test. Arguments go to ctest.
+# Builds everything with AddressSanitizer and UBSan into build-asan/ (the
+# normal build directory's name with -asan) and runs the whole suite there;
+# any memory error, leak or undefined behaviour fails its test. Arguments go
+# to ctest. ORVANE_PREBUILT=1 skips the build (scripts/test.sh builds it while
+# the normal suite runs).
 set -eu
 cd "$(dirname "$0")/.."
-# Compiler-cache hits across clones need paths relative to the tree.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 # shellcheck source=scripts/common.sh
 . scripts/common.sh
 launch=$(sanitizer_launcher)
-scripts/install-deps.sh
-build="build-asan"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON
-cmake --build "$build" -j"$(nproc)"
-cd "$build"
-$launch ctest --output-on-failure -j"$(nproc)" "$@"
+if [ "${ORVANE_PREBUILT:-0}" != "1" ]; then
+    install_deps_once
+    build_sanitize
+fi
+cd "$(asan_build_dir)"
+$launch ctest --output-on-failure -j"$(test_jobs)" "$@"

@@ -27,6 +27,14 @@ inline QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+// The file's bytes; when it cannot be read, a marker that no expected content
+// equals, so that a missing file never passes for an empty one.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 // Permission bits, -1 when missing.
 inline int fileMode(const QString &path)
 {

@@ -1,6 +1,7 @@
 #include "debuglines.h"
 #include "passwordfile.h"
 #include "passwordstore.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,11 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using TestFiles::readAll;
 
 void writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions perms)
 {

@@ -1,7 +1,9 @@
 #include "fakedevice.h"
 #include "filesendworker.h"
 #include "netnsguard.h"
+#include "testfiles.h"
 #include "transferpeer.h"
+#include "uploadreports.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -38,24 +40,10 @@ private:
     QStringList mAppDirBefore;
 };
 
-static QString report(const QString &name, int progress, int ret)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(name).arg(progress).arg(ret);
-}
+using UploadReports::report;
+using UploadReports::reports;
 
-static QStringList reports(const QSignalSpy &spy)
-{
-    QStringList list;
-    for (const QList<QVariant> &r : spy)
-        list << report(r.at(0).toString(), r.at(1).toInt(), r.at(2).toInt());
-    return list;
-}
-
-static QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+using TestFiles::readAll;
 
 void TestInstalledUpload::initTestCase()
 {

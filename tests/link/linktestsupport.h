@@ -12,11 +12,6 @@
 #include <QStringList>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <initializer_list>
 
 namespace LinkTest {
@@ -33,18 +28,8 @@ class StuckListener
 {
 public:
     StuckListener(const char *address, quint16 port)
+        : mFd(rawListener(address, port, 4, 4096)), mOk(mFd >= 0)
     {
-        mFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        const int one = 1;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        mOk = mFd >= 0 && ::inet_pton(AF_INET, address, &addr.sin_addr) == 1 &&
-              ::setsockopt(mFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0 &&
-              ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) == 0 &&
-              ::bind(mFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 &&
-              ::listen(mFd, 4) == 0;
     }
     ~StuckListener()
     {

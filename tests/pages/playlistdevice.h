@@ -15,7 +15,9 @@
 // of a FakeDevice as the device would: its playlists, the one in use, its
 // video files and the player. Commands change the state the way the device
 // does, so that a re-read shows their effect. Thread-safe: the FakeDevice
-// answers on its own thread.
+// answers on its own thread. A model beside the simulator's state because a
+// test sets it at will (any index, unanswered codes, answers in pieces) and
+// reads it back, in its own process, which the simulator binary does not allow.
 class PlaylistDevice
 {
 public:

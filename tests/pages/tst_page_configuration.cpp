@@ -1,3 +1,4 @@
+#include "linktimings.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "mydialog.h"
@@ -330,6 +331,17 @@ private slots:
         mNetDevice.setControlResponder(mAnswers.responder(), QByteArray("1"));
         QVERIFY(mNormalDevice.listen());
         QVERIFY(mNetDevice.listen());
+    }
+
+    // Only a refresh whose answer arrives in pieces needs the link's real
+    // answer window; the rest check what is sent and shown, and run with
+    // short waits.
+    void init()
+    {
+        const bool realTimes =
+            QTest::currentTestFunction() == QByteArray("brightnessTimerDuringExchange");
+        LinkTimings::setForTests(realTimes ? LinkTimings::kFirstAnswerMs : 1500,
+                                 realTimes ? LinkTimings::kCollectWindowMs : 50);
     }
 
     void construction()

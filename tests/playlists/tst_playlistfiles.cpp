@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
+#include "testfiles.h"
 #include "usingplaylist.h"
 
 #include <QtTest>
@@ -12,13 +13,7 @@ using namespace DeviceBytes;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
+using TestFiles::readAll;
 
 void writeRaw(const QString &path, const QByteArray &bytes)
 {

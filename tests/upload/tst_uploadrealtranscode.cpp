@@ -1,5 +1,6 @@
 #include "filesendworker.h"
 #include "netnsguard.h"
+#include "testfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,11 +39,7 @@ static bool runTool(const QString &program, const QStringList &args, QByteArray 
     return true;
 }
 
-static QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+using TestFiles::readAll;
 
 void TestUploadRealTranscode::initTestCase()
 {

@@ -3,6 +3,7 @@
 #include "netnsguard.h"
 #include "socketmanager.h"
 #include "transferpeer.h"
+#include "uploadreports.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -50,18 +51,8 @@ private:
     QSignalSpy *mSpy = nullptr;
 };
 
-// Reports as text, so that a failed comparison shows them.
-using Report = QString;
-
-static Report report(const QString &name, int progress, int ret)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(name).arg(progress).arg(ret);
-}
-
-static Report report(const QList<QVariant> &signal)
-{
-    return report(signal.at(0).toString(), signal.at(1).toInt(), signal.at(2).toInt());
-}
+using UploadReports::Report;
+using UploadReports::report;
 
 void TestUploadSend::initTestCase()
 {

@@ -1,7 +1,9 @@
 #include "fakedevice.h"
 #include "filesendworker.h"
 #include "netnsguard.h"
+#include "testfiles.h"
 #include "transferpeer.h"
+#include "uploadreports.h"
 
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -68,24 +70,10 @@ private:
     QStringList mRemoveAfter;
 };
 
-// Reports as text, so that a failed comparison shows them.
-using Report = QString;
+using UploadReports::Report;
+using UploadReports::report;
 
-static Report report(const QString &name, int progress, int ret)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(name).arg(progress).arg(ret);
-}
-
-static Report report(const QList<QVariant> &signal)
-{
-    return report(signal.at(0).toString(), signal.at(1).toInt(), signal.at(2).toInt());
-}
-
-static QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+using TestFiles::readAll;
 
 static void writeFile(const QString &path, const QByteArray &content)
 {

@@ -1,0 +1,18 @@
+#pragma once
+
+// How long a control exchange waits: for the device's first answer byte,
+// and for a window without bytes that ends the answer. Tests that do not
+// check these times shorten them, so that a device that stays silent fails
+// them quickly; the program never changes them.
+namespace LinkTimings {
+
+constexpr int kFirstAnswerMs = 5000;
+constexpr int kCollectWindowMs = 200;
+
+const int &firstAnswerMs();
+const int &collectWindowMs();
+
+// For tests only.
+void setForTests(int firstAnswerMs, int collectWindowMs);
+
+} // namespace LinkTimings

@@ -1,0 +1,129 @@
+// A device that never falls silent: the control exchange still ends, at the
+// answer's byte or time bound, and what it reads stays bounded. These wait out
+// the link's real bounds, so they run in a binary of their own.
+#include "endlesspeer.h"
+#include "fakedevice.h"
+#include "linktestsupport.h"
+#include "netnsguard.h"
+#include "processstats.h"
+#include "socketmanager.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using LinkTest::answerHead;
+using LinkTest::bytes;
+
+Q_DECLARE_METATYPE(EndlessPeer::Pace)
+
+class TestLinkEndless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void neverSilentDeviceEndsAtBound();
+    void neverSilentDeviceStaysBounded_data();
+    void neverSilentDeviceStaysBounded();
+
+private:
+    std::unique_ptr<FakeDevice> mDevice;
+    SocketManager *mLink = SocketManager::getInstance();
+};
+
+void TestLinkEndless::init()
+{
+    mDevice = LinkTest::connectedDevice();
+    QVERIFY(mDevice);
+}
+
+void TestLinkEndless::cleanup()
+{
+    mDevice.reset();
+}
+
+void TestLinkEndless::neverSilentDeviceEndsAtBound()
+{
+    // About 12.8 MB/s for five seconds: far more than one answer may hold,
+    // slow enough that a 200 ms window never brings more than a few MB.
+    // Zero filler keeps the debug line of each chunk short.
+    const QByteArray block(64 * 1024, '\0');
+    QList<Chunk> stream{{0, answerHead(0x0B) + block, false}};
+    for (int i = 0; i < 1000; ++i)
+        stream.append({5, block, false});
+    const qint64 streamSize = qint64(block.size()) * 1001;
+    mDevice->setControlResponder([stream](const QByteArray &) { return stream; });
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+
+    QVERIFY(answer.startsWith(answerHead(0x0B) + QByteArray(3, '\0')));
+    QVERIFY2(answer.size() >= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(answer.size())));
+    QVERIFY2(answer.size() < streamSize / 2, qPrintable(QString::number(answer.size())));
+}
+
+void TestLinkEndless::neverSilentDeviceStaysBounded_data()
+{
+    QTest::addColumn<EndlessPeer::Pace>("pace");
+    QTest::newRow("as fast as the network goes: ends at the byte bound")
+        << EndlessPeer::Pace::Flood;
+    QTest::newRow("a byte now and then: ends at the time bound") << EndlessPeer::Pace::Trickle;
+}
+
+// However fast or slowly a device sends without end, the exchange ends and
+// what it reads stays within the answer bound: the process must not grow
+// with the sender's speed.
+void TestLinkEndless::neverSilentDeviceStaysBounded()
+{
+    QFETCH(EndlessPeer::Pace, pace);
+    mDevice.reset();
+    EndlessPeer peer(QStringLiteral("192.168.2.1"), 8000, answerHead(0x0B), pace);
+    QVERIFY(peer.listening());
+    QSignalSpy up(mLink, &SocketManager::connectHostEnd);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
+    QVERIFY(up.wait(5000));
+
+    ProcessStats::resetPeakMemory();
+    const qint64 peakBefore = ProcessStats::peakMemory();
+    QVERIFY(peakBefore > 0);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+    const qint64 elapsed = clock.elapsed();
+    const qint64 growth = ProcessStats::peakMemory() - peakBefore;
+
+    QVERIFY(answer.startsWith(answerHead(0x0B)));
+    QVERIFY2(answer.size() <= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(answer.size())));
+    if (ProcessStats::peakMemoryMeaningful())
+        QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
+                 qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
+    if (pace == EndlessPeer::Pace::Trickle) {
+        QVERIFY2(elapsed >= SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
+        return;
+    }
+    QCOMPARE(answer.size(), SocketManager::kMaxCollectBytes);
+
+    // The next exchange finds the connection still flooded: throwing the
+    // stale bytes away must end as well.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    QByteArray second;
+    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 0);
+    QVERIFY2(second.size() <= SocketManager::kMaxCollectBytes,
+             qPrintable(QString::number(second.size())));
+    if (ProcessStats::peakMemoryMeaningful())
+        QVERIFY(ProcessStats::peakMemory() - peakBefore <
+                3 * qint64(SocketManager::kMaxCollectBytes));
+}
+
+ORVANE_NETWORK_TEST_MAIN(TestLinkEndless)
+#include "tst_linkendless.moc"
