@@ -2,10 +2,13 @@
 
 #include "linkresult.h"
 #include "socketmanager.h"
+#include "transcodelocation.h"
 #include "workerchannel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace {
 
@@ -25,9 +28,18 @@ PreparedFile FileSender::prepare(const QString &path)
     file.path = path;
     if (FileSendWorker::isVideoFile(path) || FileSendWorker::isImageFile(path)) {
         WorkerChannel::progress(QFileInfo(path).fileName(), QStringLiteral("converting"));
+        // Workers for other devices convert the same file to the same output
+        // at the same time; one at a time, and each sends its own copy.
+        QLockFile lock(TranscodeLocation::directory() + QStringLiteral("/orvane-cli.lock"));
+        // A live holder keeps it however long its conversion takes; one
+        // that died is noticed by its process id.
+        lock.setStaleLockTime(0);
         bool converted = false;
-        file.path = mWorker.transcodeToValidFile(path, mInfo.resolustion(), &converted);
-        if (!converted)
+        QString output;
+        if (lock.lock())
+            output = mWorker.transcodeToValidFile(path, mInfo.resolustion(), &converted);
+        file.path = QDir::current().filePath(QFileInfo(output).fileName());
+        if (!converted || !QFile::copy(output, file.path))
             file.error = QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(path);
     }
     const QFileInfo info(file.path);

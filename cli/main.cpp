@@ -94,8 +94,10 @@ int main(int argc, char *argv[])
         break;
     }
 
-    if (request.worker)
+    if (request.worker) {
+        WorkerChannel::open();
         return runWorker(request);
+    }
     if (request.command == QLatin1String("search"))
         return runSearch(request);
 
