@@ -28,16 +28,6 @@ bool holds(const QList<VideoItem> &videos, const PreparedFile &file)
     return video && (!isByteCount(video->size) || video->size.toLongLong() == file.size);
 }
 
-QJsonArray toJson(const QList<PlayListItem> &items)
-{
-    QJsonArray out;
-    for (const PlayListItem &item : items)
-        out.append(QJsonObject{{QStringLiteral("name"), item.name},
-                               {QStringLiteral("size"), item.size},
-                               {QStringLiteral("cycles"), item.cycles}});
-    return out;
-}
-
 } // namespace
 
 ContentDeployer::ContentDeployer(DeviceSession &session)
@@ -97,15 +87,22 @@ QString ContentDeployer::checkListed(const QList<PreparedFile> &files, QList<Vid
     return QString();
 }
 
+QString ContentDeployer::sendAndCheck(const QStringList &paths, bool skipHeld,
+                                      QList<PreparedFile> &files, QList<VideoItem> &videos,
+                                      QJsonObject &result)
+{
+    QString error = sendAll(paths, skipHeld, files);
+    if (error.isEmpty())
+        error = checkListed(files, videos);
+    result.insert(QStringLiteral("files"), mFiles);
+    return error;
+}
+
 QString ContentDeployer::upload(const QStringList &files, QJsonObject &result)
 {
     QList<PreparedFile> sent;
-    QString error = sendAll(files, false, sent);
     QList<VideoItem> videos;
-    if (error.isEmpty())
-        error = checkListed(sent, videos);
-    result.insert(QStringLiteral("files"), mFiles);
-    return error;
+    return sendAndCheck(files, false, sent, videos, result);
 }
 
 QString ContentDeployer::readBack(const QString &name, const QList<PlayListItem> &items)
@@ -154,7 +151,7 @@ QString ContentDeployer::savePlayList(const QString &name, const QList<PlayListE
         items.append(PlayListItem{entry.cycles, video->name, video->size});
     }
     result.insert(QStringLiteral("playlist"), name);
-    result.insert(QStringLiteral("items"), toJson(items));
+    result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
     return storePlayList(name, items);
 }
 
@@ -167,11 +164,8 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
     for (const PlayListEntry &entry : entries)
         paths.append(entry.file);
     QList<PreparedFile> files;
-    QString error = sendAll(paths, true, files);
     QList<VideoItem> videos;
-    if (error.isEmpty())
-        error = checkListed(files, videos);
-    result.insert(QStringLiteral("files"), mFiles);
+    QString error = sendAndCheck(paths, true, files, videos, result);
     if (!error.isEmpty())
         return error;
 
@@ -180,15 +174,15 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
         const VideoItem *video = DeviceLists::find(videos, files.at(i).sentAs);
         items.append(PlayListItem{entries.at(i).cycles, video->name, video->size});
     }
-    result.insert(QStringLiteral("items"), toJson(items));
+    result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
     error = storePlayList(name, items);
     if (!error.isEmpty())
         return error;
 
-    QStringList names;
-    if (!mLists.playListNames(names) || names.indexOf(name) < 0 || names.indexOf(name) > 127)
-        return QStringLiteral("playlist %1 not found to put in use").arg(name);
-    const signed char index = static_cast<signed char>(names.indexOf(name));
+    signed char index = -1;
+    error = mLists.findPlayList(name, index);
+    if (!error.isEmpty())
+        return error;
     if (mSession.controller()->setUsingPlayList(index) != 0)
         return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);
     if (!mLists.refresh() || mLists.usingPlayListName() != name)

@@ -28,6 +28,9 @@ public:
 
 private:
     QString sendAll(const QStringList &paths, bool skipHeld, QList<PreparedFile> &sent);
+    // sendAll, then checkListed; the files' report goes into `result`.
+    QString sendAndCheck(const QStringList &paths, bool skipHeld, QList<PreparedFile> &files,
+                         QList<VideoItem> &videos, QJsonObject &result);
     QString checkListed(const QList<PreparedFile> &files, QList<VideoItem> &videos);
     QString storePlayList(const QString &name, const QList<PlayListItem> &items);
     QString readBack(const QString &name, const QList<PlayListItem> &items);

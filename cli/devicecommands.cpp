@@ -138,13 +138,8 @@ QString DeviceCommands::show(QJsonObject &result)
 {
     QList<PlayListItem> items;
     const QString error = mLists.playList(mRequest.playList, items);
-    QJsonArray out;
-    for (const PlayListItem &item : qAsConst(items))
-        out.append(QJsonObject{{QStringLiteral("name"), item.name},
-                               {QStringLiteral("size"), item.size},
-                               {QStringLiteral("cycles"), item.cycles}});
     result.insert(QStringLiteral("playlist"), mRequest.playList);
-    result.insert(QStringLiteral("items"), out);
+    result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
     return error;
 }
 
@@ -163,13 +158,11 @@ QString DeviceCommands::videos(QJsonObject &result)
 
 QString DeviceCommands::use(QJsonObject &result)
 {
-    QStringList names;
-    if (!mLists.playListNames(names))
-        return QStringLiteral("the device did not send its playlists");
-    const int index = names.indexOf(mRequest.playList);
-    if (index < 0 || index > 127)
-        return QStringLiteral("no playlist %1 on the device").arg(mRequest.playList);
-    if (mSession.controller()->setUsingPlayList(static_cast<signed char>(index)) != 0)
+    signed char index = -1;
+    const QString error = mLists.findPlayList(mRequest.playList, index);
+    if (!error.isEmpty())
+        return error;
+    if (mSession.controller()->setUsingPlayList(index) != 0)
         return QStringLiteral("the device did not answer");
     const QString inUse = mLists.refresh() ? mLists.usingPlayListName() : QString();
     result.insert(QStringLiteral("in_use"), inUse);
@@ -236,14 +229,13 @@ QString DeviceCommands::deleteVideo()
 
 QString DeviceCommands::deletePlayList()
 {
-    QStringList names;
-    if (!mLists.playListNames(names))
-        return QStringLiteral("the device did not send its playlists");
-    const int index = names.indexOf(mRequest.playList);
-    if (index < 0 || index > 127)
-        return QStringLiteral("no playlist %1 on the device").arg(mRequest.playList);
-    if (mSession.controller()->deletePlayList(static_cast<signed char>(index)) != 0)
+    signed char index = -1;
+    const QString error = mLists.findPlayList(mRequest.playList, index);
+    if (!error.isEmpty())
+        return error;
+    if (mSession.controller()->deletePlayList(index) != 0)
         return QStringLiteral("the device did not answer");
+    QStringList names;
     if (!mLists.playListNames(names) || names.contains(mRequest.playList))
         return QStringLiteral("%1 is still on the device").arg(mRequest.playList);
     return QString();

@@ -4,6 +4,8 @@
 #include "devicesession.h"
 #include "maincontroller.h"
 
+#include <QJsonObject>
+
 bool DeviceLists::videos(QList<VideoItem> &videos)
 {
     videos.clear();
@@ -21,18 +23,28 @@ bool DeviceLists::playListNames(QStringList &names)
     return refresh();
 }
 
-QString DeviceLists::playList(const QString &name, QList<PlayListItem> &items)
+QString DeviceLists::findPlayList(const QString &name, signed char &index)
 {
-    items.clear();
     QStringList names;
     if (!playListNames(names))
         return QStringLiteral("the device did not send its playlists");
-    const int index = names.indexOf(name);
-    if (index < 0)
+    const int at = names.indexOf(name);
+    if (at < 0)
         return QStringLiteral("no playlist %1 on the device").arg(name);
-    if (index > 127)
+    // Playlist indices travel as one signed byte.
+    if (at > 127)
         return QStringLiteral("playlist %1 lies beyond the 128 the device can address").arg(name);
-    const signed char at = static_cast<signed char>(index);
+    index = static_cast<signed char>(at);
+    return QString();
+}
+
+QString DeviceLists::playList(const QString &name, QList<PlayListItem> &items)
+{
+    items.clear();
+    signed char at = -1;
+    const QString error = findPlayList(name, at);
+    if (!error.isEmpty())
+        return error;
     if (!mSession.answered([&] { mSession.controller()->getPlayList(at, items); }))
         return QStringLiteral("the device did not send playlist ") + name;
     return QString();
@@ -59,4 +71,14 @@ const VideoItem *DeviceLists::find(const QList<VideoItem> &videos, const QString
             return &video;
     }
     return nullptr;
+}
+
+QJsonArray DeviceLists::toJson(const QList<PlayListItem> &items)
+{
+    QJsonArray out;
+    for (const PlayListItem &item : items)
+        out.append(QJsonObject{{QStringLiteral("name"), item.name},
+                               {QStringLiteral("size"), item.size},
+                               {QStringLiteral("cycles"), item.cycles}});
+    return out;
 }

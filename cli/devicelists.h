@@ -3,6 +3,7 @@
 #include "playlistitem.h"
 #include "videoitem.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ public:
 
     bool videos(QList<VideoItem> &videos);
     bool playListNames(QStringList &names);
+    // The playlist's index among the device's playlists: empty when found,
+    // otherwise why not.
+    QString findPlayList(const QString &name, signed char &index);
     // Empty when read; otherwise why not (no such playlist among them too).
     QString playList(const QString &name, QList<PlayListItem> &items);
     // Reads the playlist in use and the state record afresh.
@@ -25,6 +29,8 @@ public:
     QString usingPlayListName();
 
     static const VideoItem *find(const QList<VideoItem> &videos, const QString &name);
+    // Objects with name, size and cycles, as --json prints them.
+    static QJsonArray toJson(const QList<PlayListItem> &items);
 
 private:
     DeviceSession &mSession;
