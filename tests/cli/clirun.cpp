@@ -20,7 +20,7 @@ QList<QJsonObject> Outcome::objects() const
 }
 
 Outcome run(const QStringList &arguments, const QString &home, const QProcessEnvironment &extra,
-            int timeoutMs)
+            const QByteArray &input)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -29,10 +29,11 @@ Outcome run(const QStringList &arguments, const QString &home, const QProcessEnv
     env.insert(extra);
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral(ORVANE_CLI_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     Outcome outcome;
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
         return outcome;

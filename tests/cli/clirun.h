@@ -21,9 +21,10 @@ struct Outcome
 };
 
 // `home` becomes HOME (the remembered passwords live below it); `extra`
-// adds or overrides environment variables. Standard input is empty.
+// adds or overrides environment variables; `input` is all of standard input.
 Outcome run(const QStringList &arguments, const QString &home,
-            const QProcessEnvironment &extra = QProcessEnvironment(), int timeoutMs = 240000);
+            const QProcessEnvironment &extra = QProcessEnvironment(),
+            const QByteArray &input = QByteArray());
 
 // The simulator's data directory, from its first line of output.
 QString dataDir(SimProcess &sim);

@@ -143,6 +143,45 @@ private slots:
         QVERIFY(!sim.output().contains("password accepted"));
         QVERIFY(!sim.output().contains("password refused"));
     }
+
+    // What a worker does with a password typed at the prompt: it asks its
+    // parent on its channel, and remembers an accepted one under the name
+    // the device answers the search with, for that address only.
+    void typedPasswordIsRemembered()
+    {
+        SimProcess sim;
+        QVERIFY(CliRun::startNetDevice(sim, "192.168.0.1", mPassword));
+        QProcessEnvironment env;
+        env.insert("XDG_DATA_HOME", mHome.filePath("typed"));
+        const CliRun::Outcome r =
+            CliRun::run({"--worker", "--device", "192.168.0.1", "--", "status"}, mHome.path(), env,
+                        mPassword.toUtf8() + '\n');
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> events = r.objects();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0), (QJsonObject{{"event", "password"}}));
+        QCOMPARE(events.at(1).value("event").toString(), QString("result"));
+        QVERIFY(events.at(1).value("ok").toBool());
+        QVERIFY(!r.out.contains(mPassword));
+        const QString file = mHome.filePath("typed/orvane/password.txt");
+        QCOMPARE(TestFiles::readFile(file),
+                 QByteArray("ORV_63K_192.168.0.1,12345678,192.168.0.1\n"));
+        QCOMPARE(TestFiles::fileMode(file), 0600);
+        QCOMPARE(TestFiles::fileMode(mHome.filePath("typed/orvane")), 0700);
+    }
+
+    void normalModeReachesTheModelsOwnAddress()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.43.1", "--mode", "normal", "--name", "ORV_57M"}));
+        const CliRun::Outcome r =
+            CliRun::run({"set", "brightness", "3", "--mode", "normal", "--model", "57m", "--json"},
+                        mHome.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.objects().value(0).value("device").toString(), QString("192.168.43.1"));
+        QTRY_VERIFY(sim.output().contains("AdjustLight level=3"));
+        QVERIFY(!sim.output().contains("password"));
+    }
 };
 
 ORVANE_NETWORK_TEST_MAIN(TestCliMany)
