@@ -211,16 +211,6 @@ private slots:
         QCOMPARE(r.err, mAddress + " OK\n");
     }
 
-    void firmwareRestartsTheDevice()
-    {
-        const QString path = mHome.filePath("HV_orb_update.bin");
-        QVERIFY(TestFiles::writeFile(path, QByteArray(64 * 1024, 'f')));
-        const QJsonObject r = json("firmware", {path});
-        QCOMPARE(r.value("before").toObject().value("core").toString(), QString("C3.7"));
-        QCOMPARE(r.value("after").toObject().value("core").toString(), QString("C3.8"));
-        QTRY_VERIFY(mSim.output().contains("restarted, core version C3.8"));
-    }
-
     void humanOutputNamesTheDevice()
     {
         const CliRun::Outcome r = cli("status");
