@@ -11,6 +11,6 @@ cd "$(dirname "$0")/.."
 require_display run-real.sh
 scripts/install-deps.sh
 build="${ORVANE_BUILD_DIR:-build}"
-scripts/build.sh orvane orvane_docs
+scripts/build.sh orvane orvane-cli orvane_docs
 cmake --install "$build" --prefix "$build/stage" >/dev/null
 exec "$build/stage/bin/orvane" "$@"

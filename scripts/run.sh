@@ -21,7 +21,7 @@ if [ "${ORVANE_SIM_INSIDE:-}" != "1" ]; then
     scripts/install-deps.sh
     if [ -z "${ORVANE_BUILD_DIR:-}" ]; then
         # Only what runs here: not the tests and tools.
-        scripts/build.sh orvane orvane-devicesim
+        scripts/build.sh orvane orvane-cli orvane-devicesim
     fi
     # An X display ":N" is reached through an abstract socket first, and
     # abstract sockets belong to the network namespace; "unix:N" takes the

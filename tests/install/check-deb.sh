@@ -24,13 +24,16 @@ echo "== $deb"
 echo "== files"
 id=org.orvane.Orvane
 expected="./usr/bin/orvane
+./usr/bin/orvane-cli
 ./usr/lib/orvane/bin/orvane
+./usr/lib/orvane/bin/orvane-cli
 ./usr/lib/orvane/ffmpeg/ffmpeg.sh
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/orvane/changelog.gz
 ./usr/share/doc/orvane/copyright
 ./usr/share/lintian/overrides/orvane
 ./usr/share/man/man1/orvane.1.gz
+./usr/share/man/man1/orvane-cli.1.gz
 ./usr/share/metainfo/$id.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected
@@ -41,7 +44,8 @@ actual=$(printf '%s\n' "$listing" | awk '$1 !~ /^d/ { print $6 }' | sort)
 expected=$(printf '%s\n' "$expected" | sort)
 [ "$actual" = "$expected" ] || fail "package files differ:
 $(printf '%s\n' "$expected" >"$out/expected"; printf '%s\n' "$actual" | diff "$out/expected" - || true)"
-for f in ./usr/bin/orvane ./usr/lib/orvane/bin/orvane ./usr/lib/orvane/ffmpeg/ffmpeg.sh; do
+for f in ./usr/bin/orvane ./usr/bin/orvane-cli ./usr/lib/orvane/bin/orvane \
+    ./usr/lib/orvane/bin/orvane-cli ./usr/lib/orvane/ffmpeg/ffmpeg.sh; do
     printf '%s\n' "$listing" | grep -qE "^-rwxr-xr-x root/root .* $f\$" ||
         fail "$f is not root's 0755"
 done
@@ -67,6 +71,8 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
 done
 zcat "$root/usr/share/man/man1/orvane.1.gz" | grep -q '^\.TH ORVANE 1' || fail "manual page"
+zcat "$root/usr/share/man/man1/orvane-cli.1.gz" | grep -q '^\.TH ORVANE-CLI 1' ||
+    fail "orvane-cli manual page"
 grep -q "Copyright (c) 2026 The Orvane developers" "$root/usr/share/doc/orvane/copyright" ||
     fail "copyright"
 
@@ -76,6 +82,9 @@ version=$(cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="
     "$root/usr/bin/orvane" --version)
 rm -rf "$home"
 [ "$version" = "orvane 1.1.0" ] || fail "--version printed '$version'"
+help=$(env -i PATH=/usr/bin:/bin "$root/usr/bin/orvane-cli" --help) ||
+    fail "orvane-cli --help exited $?"
+printf '%s\n' "$help" | grep -q "deploy PLAYLIST" || fail "orvane-cli --help printed '$help'"
 
 echo "== lintian overrides: each with its reason"
 # Every override line follows a comment that says why.

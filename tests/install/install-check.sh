@@ -57,7 +57,8 @@ user() {
 launcher="$prefix/bin/orvane"
 
 echo "== layout"
-for f in bin/orvane lib/orvane/bin/orvane lib/orvane/ffmpeg/ffmpeg.sh; do
+for f in bin/orvane bin/orvane-cli lib/orvane/bin/orvane lib/orvane/bin/orvane-cli \
+    lib/orvane/ffmpeg/ffmpeg.sh; do
     [ -x "$prefix/$f" ] || fail "$f is not installed executable"
 done
 [ -z "$(find "$prefix" ! -user root)" ] || fail "install tree not all root-owned"
@@ -72,6 +73,15 @@ out=$(user env PATH="$prefix/bin:/usr/bin:/bin" orvane --version) || fail "by na
 out=$(user sh -c "cd '$prefix' && exec bin/orvane --version") ||
     fail "by a relative path: status $?"
 [ "$out" = "orvane 1.1.0" ] || fail "by a relative path: '$out'"
+
+echo "== orvane-cli: help without a display, from PATH"
+out=$(user env PATH="$prefix/bin:/usr/bin:/bin" orvane-cli --help) || fail "orvane-cli --help: status $?"
+printf '%s\n' "$out" | grep -q "deploy PLAYLIST" || fail "orvane-cli --help printed '$out'"
+out=$(user "$prefix/bin/orvane-cli" --version) || fail "orvane-cli --version: status $?"
+[ "$out" = "orvane-cli 1.1.0" ] || fail "orvane-cli --version printed '$out'"
+status=0
+user "$prefix/bin/orvane-cli" frobnicate 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "orvane-cli usage error exited $status"
 
 echo "== the working directory follows XDG_DATA_HOME when it is absolute"
 # Started without a display, so it ends right after the directory is made.

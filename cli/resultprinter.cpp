@@ -1,0 +1,177 @@
+#include "resultprinter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QString versionsText(const QJsonObject &v)
+{
+    return QStringLiteral("core %1, base board %2, FPGA %3")
+        .arg(v.value(QStringLiteral("core")).toString(),
+             v.value(QStringLiteral("base_board")).toString(),
+             v.value(QStringLiteral("fpga")).toString());
+}
+
+QStringList statusLines(const QJsonObject &s)
+{
+    const QJsonObject clock = s.value(QStringLiteral("clock")).toObject();
+    const qint64 free = qint64(s.value(QStringLiteral("free_bytes")).toDouble());
+    const auto row = [](const char *label, const QString &value) {
+        return QStringLiteral("%1 %2").arg(QLatin1String(label), -12).arg(value);
+    };
+    return {
+        row("versions", versionsText(s.value(QStringLiteral("versions")).toObject())),
+        row("brightness", QString::number(s.value(QStringLiteral("brightness")).toInt())),
+        row("angle", QString::number(s.value(QStringLiteral("angle")).toInt())),
+        row("autostart", onOff(s.value(QStringLiteral("autostart")).toBool())),
+        row("breathing", onOff(s.value(QStringLiteral("breathing")).toBool())),
+        row("clock", QStringLiteral("%1 (%2 to %3)")
+                         .arg(onOff(clock.value(QStringLiteral("on")).toBool()),
+                              clock.value(QStringLiteral("start")).toString(),
+                              clock.value(QStringLiteral("stop")).toString())),
+        row("free space", QStringLiteral("%1 MB (%2 bytes)").arg(free / (1024 * 1024)).arg(free)),
+        row("output", onOff(s.value(QStringLiteral("output_on")).toBool())),
+        row("player", s.value(QStringLiteral("player")).toString()),
+        row("playlist", QStringLiteral("%1 (item %2)")
+                            .arg(s.value(QStringLiteral("playlist")).toString())
+                            .arg(s.value(QStringLiteral("playing_index")).toInt())),
+    };
+}
+
+QString itemLine(const QJsonObject &item)
+{
+    QString line = QStringLiteral("%1  %2").arg(item.value(QStringLiteral("name")).toString(),
+                                                item.value(QStringLiteral("size")).toString());
+    if (item.contains(QStringLiteral("cycles")))
+        line += QStringLiteral("  x%1").arg(item.value(QStringLiteral("cycles")).toInt());
+    return line;
+}
+
+} // namespace
+
+ResultPrinter::ResultPrinter(const CliRequest &request)
+    : mJson(request.json), mManyDevices(request.devices.size() > 1),
+      mTerminal(::isatty(STDERR_FILENO) == 1),
+      mSummaryToStderr(request.command == QLatin1String("log"))
+{
+}
+
+void ResultPrinter::progressLine(const QString &text, bool final)
+{
+    if (!mTerminal)
+        return;
+    const QByteArray bytes = "\r\033[K" + text.toUtf8() + (final ? "\n" : "");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+    mLineOpen = !final;
+}
+
+void ResultPrinter::event(const QString &device, const QJsonObject &event)
+{
+    const QString kind = event.value(QStringLiteral("event")).toString();
+    if (kind == QLatin1String("progress")) {
+        const int percent = event.value(QStringLiteral("percent")).toInt(-1);
+        progressLine(QStringLiteral("%1: %2 %3%4")
+                         .arg(device, event.value(QStringLiteral("file")).toString(),
+                              event.value(QStringLiteral("stage")).toString(),
+                              percent >= 0 ? QStringLiteral(" %1%").arg(percent) : QString()),
+                     false);
+    } else if (kind == QLatin1String("file")) {
+        progressLine(QStringLiteral("%1: %2 %3")
+                         .arg(device, event.value(QStringLiteral("sent_as")).toString(),
+                              event.value(QStringLiteral("result")).toString()),
+                     true);
+    }
+}
+
+QStringList ResultPrinter::details(const QJsonObject &r)
+{
+    QStringList lines;
+    if (r.contains(QStringLiteral("status")))
+        lines += statusLines(r.value(QStringLiteral("status")).toObject());
+    const QString inUse = r.value(QStringLiteral("in_use")).toString();
+    for (const QJsonValue &name : r.value(QStringLiteral("playlists")).toArray())
+        lines << name.toString() +
+                     (name.toString() == inUse ? QStringLiteral("  (in use)") : QString());
+    for (const QJsonValue &item : r.value(QStringLiteral("videos")).toArray())
+        lines << itemLine(item.toObject());
+    for (const QJsonValue &file : r.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject f = file.toObject();
+        lines << QStringLiteral("%1 -> %2: %3")
+                     .arg(f.value(QStringLiteral("file")).toString(),
+                          f.value(QStringLiteral("sent_as")).toString(),
+                          f.value(QStringLiteral("result")).toString());
+    }
+    if (r.contains(QStringLiteral("items"))) {
+        lines << QStringLiteral("playlist %1:").arg(r.value(QStringLiteral("playlist")).toString());
+        for (const QJsonValue &item : r.value(QStringLiteral("items")).toArray())
+            lines << QStringLiteral("  ") + itemLine(item.toObject());
+    }
+    // A string for use, a flag for deploy; playlists marks it in its list.
+    if (!inUse.isEmpty() && !r.contains(QStringLiteral("playlists")))
+        lines << QStringLiteral("in use: ") + inUse;
+    else if (r.value(QStringLiteral("in_use")).toBool())
+        lines << QStringLiteral("in use: ") + r.value(QStringLiteral("playlist")).toString();
+    if (r.contains(QStringLiteral("before")))
+        lines << QStringLiteral("before: ") +
+                     versionsText(r.value(QStringLiteral("before")).toObject());
+    if (r.contains(QStringLiteral("after")))
+        lines << QStringLiteral("after:  ") +
+                     versionsText(r.value(QStringLiteral("after")).toObject());
+    return lines;
+}
+
+void ResultPrinter::result(const QJsonObject &r)
+{
+    if (mLineOpen)
+        progressLine(QString(), false);
+    if (mJson) {
+        print(stdout, QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    const QString device = r.value(QStringLiteral("device")).toString();
+    QStringList lines = details(r);
+    if (r.contains(QStringLiteral("log"))) {
+        // Standard output holds the log as the device wrote it.
+        QString log = r.value(QStringLiteral("log")).toString();
+        log.remove(QLatin1Char('\r'));
+        if (log.endsWith(QLatin1Char('\n')))
+            log.chop(1);
+        lines << log;
+    }
+    if (lines.isEmpty())
+        return;
+    if (mManyDevices)
+        print(stdout, QStringLiteral("== %1").arg(device));
+    print(stdout, lines.join(QLatin1Char('\n')));
+}
+
+void ResultPrinter::summary(const QList<QJsonObject> &results)
+{
+    if (mJson)
+        return;
+    for (const QJsonObject &r : results) {
+        const QString device = r.value(QStringLiteral("device")).toString();
+        const QString line = r.value(QStringLiteral("ok")).toBool()
+                                 ? QStringLiteral("%1 OK").arg(device)
+                                 : QStringLiteral("%1 FAILED: %2")
+                                       .arg(device, r.value(QStringLiteral("error")).toString());
+        print(mSummaryToStderr ? stderr : stdout, line);
+    }
+}

@@ -1,0 +1,56 @@
+#include "workerchannel.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+FILE *gChannel = nullptr;
+
+} // namespace
+
+void WorkerChannel::open()
+{
+    // The converter is started with the worker's own output channels; what
+    // it prints must not reach the orvane-cli that reads this one.
+    const int channel = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (channel < 0 || null < 0)
+        return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    gChannel = ::fdopen(channel, "w");
+}
+
+void WorkerChannel::send(const QJsonObject &event)
+{
+    FILE *out = gChannel ? gChannel : stdout;
+    const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), out);
+    std::fflush(out);
+}
+
+void WorkerChannel::progress(const QString &file, const QString &stage, int percent)
+{
+    QJsonObject event{{QStringLiteral("event"), QStringLiteral("progress")},
+                      {QStringLiteral("file"), file},
+                      {QStringLiteral("stage"), stage}};
+    if (percent >= 0)
+        event.insert(QStringLiteral("percent"), percent);
+    send(event);
+}
+
+QString WorkerChannel::askPassword()
+{
+    send({{QStringLiteral("event"), QStringLiteral("password")}});
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return QString();
+    return QString::fromStdString(line);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// A worker's line to the orvane-cli that started it: one JSON object a line
+// on standard output (progress, password requests, the result), and a
+// password, when asked for, as one line on standard input.
+class WorkerChannel final
+{
+public:
+    WorkerChannel() = delete;
+
+    // Takes standard output for the channel alone; standard output and
+    // error are /dev/null from then on.
+    static void open();
+    static void send(const QJsonObject &event);
+    static void progress(const QString &file, const QString &stage, int percent = -1);
+    // Empty when no password can be had.
+    static QString askPassword();
+};

@@ -1,0 +1,188 @@
+#include "clirun.h"
+#include "netnsguard.h"
+#include "simprocess.h"
+#include "testfiles.h"
+#include "workingdir.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QtTest>
+
+// Many devices at once, devices that fail half-way, and the passwords the
+// window remembers.
+class TestCliMany : public QObject
+{
+    Q_OBJECT
+
+private:
+    const QString mPassword = QStringLiteral("12345678");
+    WorkingDir mHome;
+
+    QProcessEnvironment withPassword() const
+    {
+        QProcessEnvironment env;
+        env.insert("ORVANE_PASSWORD", mPassword);
+        return env;
+    }
+
+    QString randomFile(const QString &name, int size)
+    {
+        QByteArray content(size, '\0');
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()),
+                                              size / 4);
+        const QString path = mHome.filePath(name);
+        return TestFiles::writeFile(path, content) ? path : QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(mHome.isValid()); }
+
+    void deployGoesOnWhereOneDeviceRefuses()
+    {
+        const QStringList addresses{"192.168.2.1", "192.168.0.1", "192.168.43.1"};
+        SimProcess sims[3];
+        for (int i = 0; i < 3; ++i) {
+            const QStringList fault =
+                i == 2 ? QStringList{"--fault", "refuse-files"} : QStringList();
+            QVERIFY(CliRun::startNetDevice(sims[i], addresses.at(i), mPassword, fault));
+        }
+        const QString file = randomFile("promo.bin", 300000);
+        QVERIFY(!file.isEmpty());
+
+        const CliRun::Outcome r =
+            CliRun::run({"deploy", "fresh", file + ":2", "--device", addresses.at(0), "--device",
+                         addresses.at(1), "--device", addresses.at(2), "--jobs", "3"},
+                        mHome.path(), withPassword());
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 3);
+        const QStringList summary = lines.mid(lines.size() - 3);
+        QCOMPARE(summary.at(0), addresses.at(0) + " OK");
+        QCOMPARE(summary.at(1), addresses.at(1) + " OK");
+        QVERIFY2(
+            summary.at(2).startsWith(addresses.at(2) + " FAILED: the device refused promo.bin"),
+            qPrintable(summary.at(2)));
+
+        const QByteArray content = TestFiles::readFile(file);
+        for (int i = 0; i < 2; ++i) {
+            const QString data = CliRun::dataDir(sims[i]);
+            QCOMPARE(TestFiles::readFile(data + "/promo.bin"), content);
+            QCOMPARE(TestFiles::readFile(data + "/fresh.txt"),
+                     QByteArray("promo.bin,300000,2,\r\n"));
+            QCOMPARE(CliRun::playListInUse(addresses.at(i), mPassword), QString("fresh.txt"));
+        }
+        const QString refusing = CliRun::dataDir(sims[2]);
+        QVERIFY(!QFile::exists(refusing + "/promo.bin"));
+        QVERIFY(!QFile::exists(refusing + "/fresh.txt"));
+        QCOMPARE(CliRun::playListInUse(addresses.at(2), mPassword), QString("evening.txt"));
+
+        // Again, to the good ones from a list: what they hold is not sent twice.
+        QVERIFY(TestFiles::writeFile(mHome.filePath("screens.txt"),
+                                     "# lobby\n192.168.2.1\n\n  192.168.0.1  # bar\n"));
+        const CliRun::Outcome again = CliRun::run(
+            {"deploy", "fresh", file + ":2", "--devices", mHome.filePath("screens.txt"), "--json"},
+            mHome.path(), withPassword());
+        QCOMPARE(again.exitCode, 0);
+        const QList<QJsonObject> objects = again.objects();
+        QCOMPARE(objects.size(), 2);
+        for (const QJsonObject &o : objects) {
+            QVERIFY(o.value("ok").toBool());
+            QVERIFY(o.value("in_use").toBool());
+            QCOMPARE(o.value("files").toArray().first().toObject().value("result").toString(),
+                     QString("skipped"));
+        }
+        QTRY_VERIFY(sims[0].output().contains("GetUsingPlayList"));
+        QCOMPARE(sims[0].output().count("file stored name=promo.bin"), 1);
+    }
+
+    void transferDroppedHalfWayKeepsTheOldPlayList()
+    {
+        SimProcess sim;
+        QVERIFY(
+            CliRun::startNetDevice(sim, "192.168.2.1", mPassword, {"--fault", "drop-transfer"}));
+        const QString file = randomFile("big.bin", 2000000);
+        const CliRun::Outcome r =
+            CliRun::run({"deploy", "fresh", file, "--device", "192.168.2.1", "--json"},
+                        mHome.path(), withPassword());
+        QCOMPARE(r.exitCode, 1);
+        const QJsonObject o = r.objects().value(0);
+        QCOMPARE(o.value("ok").toBool(), false);
+        QCOMPARE(o.value("in_use").toBool(), false);
+        QVERIFY(!o.value("error").toString().isEmpty());
+        QTRY_VERIFY(sim.output().contains("fault drop-transfer"));
+        QVERIFY(!QFile::exists(CliRun::dataDir(sim) + "/fresh.txt"));
+        QCOMPARE(CliRun::playListInUse("192.168.2.1", mPassword), QString("evening.txt"));
+    }
+
+    void rememberedPasswordGoesOnlyToItsAddress()
+    {
+        const QString data = mHome.filePath("xdg/orvane");
+        QVERIFY(QDir().mkpath(data));
+        QProcessEnvironment env;
+        env.insert("XDG_DATA_HOME", mHome.filePath("xdg"));
+        {
+            SimProcess sim;
+            QVERIFY(CliRun::startNetDevice(sim, "192.168.2.1", mPassword));
+            QVERIFY(
+                TestFiles::writeFile(data + "/password.txt", "ORV_63K_A,12345678,192.168.2.1\n"));
+            const CliRun::Outcome r =
+                CliRun::run({"status", "--device", "192.168.2.1"}, mHome.path(), env);
+            QCOMPARE(r.exitCode, 0);
+            QTRY_VERIFY(sim.output().contains("password accepted"));
+        }
+        SimProcess sim;
+        QVERIFY(CliRun::startNetDevice(sim, "192.168.2.1", mPassword));
+        QVERIFY(TestFiles::writeFile(data + "/password.txt", "ORV_63K_A,12345678,192.168.0.1\n"));
+        const CliRun::Outcome r =
+            CliRun::run({"status", "--device", "192.168.2.1"}, mHome.path(), env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains("192.168.2.1 FAILED: the device wants its password"),
+                 qPrintable(r.out));
+        QTRY_VERIFY(sim.output().contains("control connection from"));
+        QVERIFY(!sim.output().contains("password accepted"));
+        QVERIFY(!sim.output().contains("password refused"));
+    }
+
+    // What a worker does with a password typed at the prompt: it asks its
+    // parent on its channel, and remembers an accepted one under the name
+    // the device answers the search with, for that address only.
+    void typedPasswordIsRemembered()
+    {
+        SimProcess sim;
+        QVERIFY(CliRun::startNetDevice(sim, "192.168.0.1", mPassword));
+        QProcessEnvironment env;
+        env.insert("XDG_DATA_HOME", mHome.filePath("typed"));
+        const CliRun::Outcome r =
+            CliRun::run({"--worker", "--device", "192.168.0.1", "--", "status"}, mHome.path(), env,
+                        mPassword.toUtf8() + '\n');
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> events = r.objects();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0), (QJsonObject{{"event", "password"}}));
+        QCOMPARE(events.at(1).value("event").toString(), QString("result"));
+        QVERIFY(events.at(1).value("ok").toBool());
+        QVERIFY(!r.out.contains(mPassword));
+        const QString file = mHome.filePath("typed/orvane/password.txt");
+        QCOMPARE(TestFiles::readFile(file),
+                 QByteArray("ORV_63K_192.168.0.1,12345678,192.168.0.1\n"));
+        QCOMPARE(TestFiles::fileMode(file), 0600);
+        QCOMPARE(TestFiles::fileMode(mHome.filePath("typed/orvane")), 0700);
+    }
+
+    void normalModeReachesTheModelsOwnAddress()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({"--address", "192.168.43.1", "--mode", "normal", "--name", "ORV_57M"}));
+        const CliRun::Outcome r =
+            CliRun::run({"set", "brightness", "3", "--mode", "normal", "--model", "57m", "--json"},
+                        mHome.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.objects().value(0).value("device").toString(), QString("192.168.43.1"));
+        QTRY_VERIFY(sim.output().contains("AdjustLight level=3"));
+        QVERIFY(!sim.output().contains("password"));
+    }
+};
+
+ORVANE_NETWORK_TEST_MAIN(TestCliMany)
+#include "tst_cli_many.moc"
