@@ -508,8 +508,10 @@ private slots:
         QCOMPARE(file.name, QByteArray("list1.txt"));
         QCOMPARE(file.content, QByteArray("intro.mp4,1.2M,2,\r\noutro.mp4,800K,2,\r\n"
                                           "clip.mp4,12.5M,3,\r\n"));
-        // The page answers the upload's end; sub-page 0 is refreshed.
-        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), Fixture::refreshFrames(), 5000);
+        // The page answers the upload's end: it reads the playlist back from
+        // the device (names, then list 0), then refreshes sub-page 0.
+        const Frames readBack{frame(0x0B, bytes({2, 0})), frame(0x0B, bytes({1, 0}))};
+        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), readBack + Fixture::refreshFrames(), 5000);
         QVERIFY(!button("btn_save")->isEnabled());
         f->click("btn_refresh");
         QVERIFY(!button("btn_save")->isEnabled());
@@ -582,7 +584,14 @@ private slots:
         QCOMPARE(f->newFrames(), frames);
         QCOMPARE(noticeText(), QString());
         if (to == 1) {
-            QCOMPARE(multiList()->names(), (QStringList{"list1.txt", "list2.txt", "list3.txt"}));
+            QStringList names{"list1.txt", "list2.txt", "list3.txt"};
+            if (action == QLatin1String("btn_save_editList")) {
+                // The saved playlist is listed once the device has read it back.
+                names << QStringLiteral("demo.txt");
+                QTRY_COMPARE_WITH_TIMEOUT(multiList()->names(), names, 5000);
+            } else {
+                QCOMPARE(multiList()->names(), names);
+            }
             QCOMPARE(int(multiList()->usingItem()), 0);
         }
     }
