@@ -195,8 +195,7 @@ private slots:
         QTest::addColumn<QString>("before"); // the program's words before it
         const QString image =
             QStringLiteral("<img src=\"%1\">x.mp4").arg(QDir::current().absoluteFilePath(kProbe));
-        const QString font =
-            QStringLiteral("<font size=\"7\" style=\"font-size:900px\">BIG</font>");
+        const QString font = QStringLiteral("<span style=\"font-size:600px\">BIG</span>");
         const QString link = QStringLiteral(
             "<a href=\"file:///etc/passwd\"><font style=\"font-size:200px\">WWWWWWWW</font></a>");
         const QString rlo = QString(QChar(0x202E)) + QStringLiteral("4pm.live");
@@ -234,6 +233,9 @@ private slots:
 
         const Shown shown = showAt(place, name);
         QCOMPARE(shown.format, Qt::PlainText);
+        // The program's words keep their places around the name.
+        if (!before.isEmpty() && place != QLatin1String("video file question"))
+            QVERIFY(readsInOrder(shown.text, shown.font, before.size()));
         const QString tail = before.isEmpty() ? QString() : QStringLiteral("?");
         if (place == QLatin1String("video file question"))
             QCOMPARE(shown.text, before + plain); // this question has no question mark
@@ -243,8 +245,6 @@ private slots:
         QCOMPARE(links.opened, QList<QUrl>());
         // Fits on any screen, buttons included.
         QVERIFY2(shown.size.height() < 400, qPrintable(QString::number(shown.size.height())));
-        if (!before.isEmpty() && place != QLatin1String("video file question"))
-            QVERIFY(readsInOrder(shown.text, shown.font, before.size()));
     }
 
     // The dialogs' own labels never read their text as markup either.
