@@ -8,6 +8,7 @@
 #include "pagetest.h"
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
+#include "ssdpresponder.h"
 #include "widgettest.h"
 
 #include <QDesktopServices>
@@ -245,6 +246,58 @@ private slots:
         QCOMPARE(links.opened, QList<QUrl>());
         // Fits on any screen, buttons included.
         QVERIFY2(shown.size.height() < 400, qPrintable(QString::number(shown.size.height())));
+    }
+
+    // A device's name as a search reported it, on both pages' labels.
+    void searchedDeviceName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("image")
+            << QStringLiteral("<img src=\"%1\">Led").arg(QDir::current().absoluteFilePath(kProbe));
+        QTest::newRow("huge font") << QStringLiteral("<span style=\"font-size:600px\">Led</span>");
+        QTest::newRow("file link")
+            << QStringLiteral("<a href=\"file:///etc/passwd\"><span "
+                              "style=\"font-size:200px\">WWWWWWWW</span></a>");
+    }
+
+    void searchedDeviceName()
+    {
+        QFETCH(QString, name);
+        OpenWatch watch(QDir::current().absoluteFilePath(kProbe));
+        QVERIFY(watch.valid());
+        LinkCatcher links;
+        FakeDevice device(QStringLiteral("192.168.0.1"), 8000);
+        PlaylistDevice content;
+        device.setHandler(device.controlHandler(
+            content.responder(), [](const FakeDevice::Session &) { return QByteArray("1"); }));
+        QVERIFY(device.listen());
+        SsdpResponder search({"SERVER:" + name.toUtf8() + "\r\nLOCATION:192.168.0.1\r\n"});
+        QVERIFY(search.start());
+
+        ShownMainWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+        enterPassword(QStringLiteral("Pa55word"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+
+        auto *playlist = child<QWidget>(&w.window, "page_playList");
+        auto *settings = child<QWidget>(&w.window, "page_configuration");
+        const QList<QLabel *> labels{child<QLabel>(playlist, "label_deviceName"),
+                                     child<QLabel>(settings, "label_deviceName"),
+                                     child<QLabel>(settings, "label_hotspotName")};
+        for (QLabel *label : labels) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), name);
+            QVERIFY(label->sizeHint().height() < 400);
+            clickAcross(label);
+        }
+        QVERIFY2(!watch.opened(), "a file named in the text was opened");
+        QCOMPARE(links.opened, QList<QUrl>());
     }
 
     // The dialogs' own labels never read their text as markup either.
