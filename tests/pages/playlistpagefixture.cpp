@@ -119,6 +119,19 @@ void PlaylistPageFixture::openPlaylist(int row)
     clickTarget(child<MultiList>(page, "listView_multiLists"), row, DetailTarget);
 }
 
+void PlaylistPageFixture::newPlaylistWith(const QList<int> &ticked)
+{
+    click("btn_multiLists");
+    click("btn_add_2");
+    QCOMPARE(subPage(), 3);
+    click("btn_add_editList");
+    QCOMPARE(subPage(), 2);
+    for (int row : ticked)
+        clickTarget(child<VideoList>(page, "listView_videoList"), row, CheckBoxTarget);
+    click("btn_ok_videoList");
+    QCOMPARE(subPage(), 3);
+}
+
 QPoint PlaylistPageFixture::targetOf(QListView *view, int row, RowTarget target)
 {
     const QRect rect = rowRectOf(*view, row);

@@ -276,14 +276,9 @@ private slots:
 
         ShownMainWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
-        enterPassword(QStringLiteral("Pa55word"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
-        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+        connectFromSearch(w, QStringLiteral("Pa55word"));
+        if (QTest::currentTestFailed())
+            return;
 
         auto *playlist = child<QWidget>(&w.window, "page_playList");
         auto *settings = child<QWidget>(&w.window, "page_configuration");

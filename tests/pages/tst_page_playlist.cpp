@@ -102,20 +102,7 @@ private:
         return f->start();
     }
 
-    // From sub-page 0 to the edit sub-page of a new playlist with the video
-    // rows `ticked` picked through the video list.
-    void newPlaylistWith(const QList<int> &ticked)
-    {
-        f->click("btn_multiLists");
-        f->click("btn_add_2");
-        QCOMPARE(f->subPage(), 3);
-        f->click("btn_add_editList");
-        QCOMPARE(f->subPage(), 2);
-        for (int row : ticked)
-            f->clickTarget(videoList(), row, CheckBoxTarget);
-        f->click("btn_ok_videoList");
-        QCOMPARE(f->subPage(), 3);
-    }
+    void newPlaylistWith(const QList<int> &ticked) { f->newPlaylistWith(ticked); }
 
 private slots:
     void init()
@@ -263,14 +250,9 @@ private slots:
 
         ShownMainWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
-        enterPassword(QStringLiteral("Pa55word"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
-        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+        connectFromSearch(w, QStringLiteral("Pa55word"));
+        if (QTest::currentTestFailed())
+            return;
 
         auto *page = child<Page_PlayList>(&w.window, "page_playList");
         QCOMPARE(child<QLabel>(page, "label_deviceName")->text(), QStringLiteral("Led-120K_Lobby"));

@@ -10,6 +10,7 @@
 #include "pagetest.h"
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
+#include "playlistrecords.h"
 #include "widgettest.h"
 
 #include <QLabel>
@@ -53,15 +54,6 @@ std::function<void(QWidget *)> okMyDialog(QStringList *texts)
     };
 }
 
-PlayListItem item(const QString &name, const QString &size, int cycles)
-{
-    PlayListItem it;
-    it.name = name;
-    it.size = size;
-    it.cycles = cycles;
-    return it;
-}
-
 } // namespace
 
 class TestPagePlayListSave : public QObject
@@ -74,7 +66,6 @@ private:
     PlayList *playList() { return child<PlayList>(f->page, "listView_playList"); }
     PlayList *editList() { return child<PlayList>(f->page, "listView_editList"); }
     MultiList *multiList() { return child<MultiList>(f->page, "listView_multiLists"); }
-    VideoList *videoList() { return child<VideoList>(f->page, "listView_videoList"); }
     QPushButton *button(const char *name) { return child<QPushButton>(f->page, name); }
     QLineEdit *nameField() { return child<QLineEdit>(f->page, "lineEdit_playListName"); }
     QString barText() { return child<QProgressBar>(f->page, "progressBar")->format(); }
@@ -82,12 +73,7 @@ private:
     // From sub-page 0 to a new playlist of video rows 3 and 0, named `typed`.
     void newPlaylistNamed(const QString &typed)
     {
-        f->click("btn_multiLists");
-        f->click("btn_add_2");
-        f->click("btn_add_editList");
-        f->clickTarget(videoList(), 3, CheckBoxTarget);
-        f->clickTarget(videoList(), 0, CheckBoxTarget);
-        f->click("btn_ok_videoList");
+        f->newPlaylistWith({3, 0});
         nameField()->clear();
         QTest::keyClicks(nameField(), typed);
     }
