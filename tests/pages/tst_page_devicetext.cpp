@@ -176,6 +176,8 @@ private slots:
     void init()
     {
         f = std::make_unique<PlaylistPageFixture>();
+        // A remembered password would skip the prompt the search test answers.
+        QFile::remove(QStringLiteral("password.txt"));
         QImage probe(64, 64, QImage::Format_RGB32);
         probe.fill(Qt::red);
         QVERIFY(probe.save(kProbe));
