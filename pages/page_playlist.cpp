@@ -517,6 +517,8 @@ bool Page_PlayList::confirmSaved(const QString &fileName)
             ui->listView_multiLists->refresh(names);
         return true;
     }
+    // An earlier upload's success text must not stand for this one.
+    ui->progressBar->setFormat(QString());
     if (ret == ControllerResult::NotTaken)
         runMyDialog(false, tr("The device did not take the playlist!"));
     keepEdits(save);
