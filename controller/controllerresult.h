@@ -9,5 +9,7 @@ enum Code : int
     Ok = ExchangeResult::Ok,
     // A step failed; connectFailed() has been or will be raised.
     Failed = 1,
+    // A playlist file was sent, but the device does not hold it as sent.
+    NotTaken = 10,
 };
 } // namespace ControllerResult

@@ -7,6 +7,7 @@
 #include "filesendworker.h"
 #include "hotspotmode.h"
 #include "linkresult.h"
+#include "playlistfilename.h"
 #include "playlistmanager.h"
 #include "playlistresult.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -22,11 +24,6 @@ constexpr int kThreadQuitWaitMs = 500;
 // After the first wait an upload may still be finishing its current chunk or
 // transcode; it has been asked to stop, so give it a short grace period.
 constexpr int kThreadStopGraceMs = 3000;
-
-QString lastPathComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 } // namespace
 
 MainController *MainController::getInstance()
@@ -157,20 +154,23 @@ void MainController::onDeviceConnectEnd(int ret)
 
 int MainController::refreshPlayList()
 {
+    // Refused as busy says nothing about the device; the caller shows no
+    // notice for it.
+    const auto failed = [](int ret, const char *line) {
+        qDebug() << line;
+        return ret == ExchangeResult::Busy ? ret : int(ControllerResult::Failed);
+    };
     QByteArray nameData;
-    if (mDeviceConnection->getUsingPlayListName(nameData) != ExchangeResult::Ok) {
-        qDebug() << "get using playlist name failed!";
-        return ControllerResult::Failed;
-    }
+    int ret = mDeviceConnection->getUsingPlayListName(nameData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get using playlist name failed!");
     QByteArray playListData;
-    if (mDeviceConnection->getPlaylistData(playListData) != ExchangeResult::Ok) {
-        qDebug() << "get playlist data failed!";
-        return ControllerResult::Failed;
-    }
-    if (mDeviceConnection->getDeviceStateData(mDeviceStateData) != ExchangeResult::Ok) {
-        qDebug() << "get device data failed!";
-        return ControllerResult::Failed;
-    }
+    ret = mDeviceConnection->getPlaylistData(playListData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get playlist data failed!");
+    ret = mDeviceConnection->getDeviceStateData(mDeviceStateData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get device data failed!");
     if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) !=
         PlayListResult::Ok) {
         qDebug() << "update playlist failed!";
@@ -296,14 +296,21 @@ int MainController::playSpecificItem(int index)
     return reportFailureOnly(mPlayListManager->playSpecificItem(index));
 }
 
+// Nothing to step to (an empty playlist in use) or refused as busy: nothing
+// was sent and nothing failed, so no notice, and the page must not resume
+// the player either.
 int MainController::playPrevPlayItem(int &index)
 {
-    return reportFailureOnly(mPlayListManager->playPrevPlayItem(index));
+    const int ret = mPlayListManager->playPrevPlayItem(index);
+    return ret == PlayListResult::EmptyList || ret == ExchangeResult::Busy ? ret
+                                                                           : reportFailureOnly(ret);
 }
 
 int MainController::playNextPlayItem(int &index)
 {
-    return reportFailureOnly(mPlayListManager->playNextPlayItem(index));
+    const int ret = mPlayListManager->playNextPlayItem(index);
+    return ret == PlayListResult::EmptyList || ret == ExchangeResult::Busy ? ret
+                                                                           : reportFailureOnly(ret);
 }
 
 int MainController::deletePlayItem(int index, bool videoFile)
@@ -311,13 +318,22 @@ int MainController::deletePlayItem(int index, bool videoFile)
     return reportFailureOnly(mPlayListManager->deletePlayItem(index, videoFile));
 }
 
+int MainController::readPlayList(const signed char &index, QList<PlayListItem> &items)
+{
+    int ret = ControllerResult::Failed;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        ret = mPlayListManager->getPlayList(index, items);
+        if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
+            return ret;
+    }
+    return ret;
+}
+
 void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)
 {
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const int ret = mPlayListManager->getPlayList(index, items);
-        if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
-            return;
-    }
+    const int ret = readPlayList(index, items);
+    if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
+        return;
     qDebug() << "get playlist emit connect failed!";
     emit connectFailed();
 }
@@ -359,12 +375,43 @@ void MainController::addPlayFile(QStringList &fileNames)
 int MainController::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
 {
     // Playlist files are always written in the working directory.
-    const QString localName = lastPathComponent(fileName);
+    const QString localName = PlayListFileName::sentName(fileName);
     const int ret = mPlayListManager->savePlayListFile(localName, items);
     if (ret != PlayListResult::Ok)
         return ret;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
     emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
+    return ControllerResult::Ok;
+}
+
+int MainController::checkPlayListTaken(const QString &fileName, const QList<PlayListItem> &items,
+                                       QStringList &names)
+{
+    // The device does not acknowledge playlist files: only reading the list
+    // back tells whether it stored what was sent.
+    names.clear();
+    getMultiList(names);
+    if (names.isEmpty())
+        return ControllerResult::Failed;
+    const QString sent = PlayListFileName::sentName(fileName);
+    int index = -1;
+    for (int i = 0; i < names.size() && index < 0; ++i) {
+        if (PlayListFileName::sentName(names.at(i)) == sent)
+            index = i;
+    }
+    if (index < 0 || index > std::numeric_limits<signed char>::max()) {
+        qDebug() << "saved playlist not among the device's playlists";
+        return ControllerResult::NotTaken;
+    }
+    QList<PlayListItem> onDevice;
+    if (readPlayList(static_cast<signed char>(index), onDevice) != PlayListResult::Ok) {
+        emit connectFailed();
+        return ControllerResult::Failed;
+    }
+    if (onDevice != mPlayListManager->asReadBack(items)) {
+        qDebug() << "saved playlist differs on the device";
+        return ControllerResult::NotTaken;
+    }
     return ControllerResult::Ok;
 }
 

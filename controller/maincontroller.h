@@ -75,6 +75,12 @@ public:
     // the writer's PlayListResult (Failed: name refused or write failed;
     // Refused: no name) and nothing is sent.
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
+    // After a playlist file's upload has ended: Ok when the device lists it
+    // and reads it back as `items`; ControllerResult::NotTaken when it does
+    // not; Failed when a read failed (connectFailed() raised). `names` gets
+    // the device's playlists as read.
+    int checkPlayListTaken(const QString &fileName, const QList<PlayListItem> &items,
+                           QStringList &names);
 
     // Settings.
     DeviceStateInfo *getDeviceStateInfo(bool refresh);
@@ -121,6 +127,8 @@ private:
     int reportFailure(int ret);
     // The same, and returns Ok whatever the result.
     int reportFailureOnly(int ret);
+    // Reads playlist `index`, with retries; the last result.
+    int readPlayList(const signed char &index, QList<PlayListItem> &items);
 
     DeviceConnection *mDeviceConnection = nullptr;
     PlayListManager *mPlayListManager = nullptr;

@@ -4,6 +4,7 @@
 #include "readfileselector.h"
 #include "searchanswer.h"
 #include "socketmanager.h"
+#include "workingfiles.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char kLogFileName[] = "log.txt";
 constexpr int kControlPort = 8000;
 constexpr int kConnectTimeoutMs = 5000;
 // GetUsingPlayList with this first byte asks for the playlist in use by name.
@@ -254,7 +254,7 @@ int DeviceConnection::test_getLogFile()
     const int ret = SocketManager::getInstance()->sendInstruction(
         ReadFile, answer, selectorPayload(ReadFileSelector::DeviceLog));
 
-    QFile file(QString::fromLatin1(kLogFileName));
+    QFile file(QString::fromLatin1(WorkingFiles::kLogFile));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
         qDebug() << "logFile open failed!!!!!";
         return ret;

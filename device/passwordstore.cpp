@@ -1,5 +1,7 @@
 #include "passwordstore.h"
 
+#include "workingfiles.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -7,7 +9,7 @@
 
 #include <sys/stat.h>
 
-const char *const PasswordStore::kDefaultFileName = "password.txt";
+const char *const PasswordStore::kDefaultFileName = WorkingFiles::kPasswordFile;
 
 PasswordStore::PasswordStore(const QString &fileName) : mFileName(fileName) {}
 

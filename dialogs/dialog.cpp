@@ -1,6 +1,8 @@
 #include "dialog.h"
 #include "ui_dialog.h"
 
+#include "devicetext.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +10,7 @@
 Dialog::Dialog(QWidget *parent) : QDialog(parent), ui(new Ui::Dialog)
 {
     ui->setupUi(this);
+    DeviceText::makePlain(ui->label);
     setStyleSheet(QStringLiteral("color: white; background-color: rgb(48,51,68)"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     hide();

@@ -1,6 +1,8 @@
 #include "mydialog.h"
 #include "ui_mydialog.h"
 
+#include "devicetext.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 
@@ -15,6 +17,8 @@ MyDialog::MyDialog(QWidget *parent) : QDialog(parent), ui(new Ui::MyDialog)
     ui->label->setWordWrap(true);
     ui->label->adjustSize();
     ui->label->setScaledContents(true);
+    // Callers may put a device's names into the text.
+    DeviceText::makePlain(ui->label);
     resetStyleSheet();
 }
 

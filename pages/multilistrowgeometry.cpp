@@ -1,10 +1,9 @@
 #include "multilistrowgeometry.h"
 
-#include <QFont>
-#include <QFontMetrics>
+#include "rowdelegatesupport.h"
 
 MultiListRowGeometry MultiListRowGeometry::compute(const QRect &row, int rowIndex, int usingIndex,
-                                                   const QString &name)
+                                                   const QString &name, const QFont &font)
 {
     const int x = row.x();
     const int top = row.y();
@@ -14,9 +13,7 @@ MultiListRowGeometry MultiListRowGeometry::compute(const QRect &row, int rowInde
     const int buttonTop = top + (h - 25) / 2;
     const bool inUse = rowIndex == usingIndex;
 
-    QFont font;
-    font.setPointSize(10);
-    const QRect bounds = QFontMetrics(font).boundingRect(name);
+    const QRect bounds = RowDelegateSupport::nameBounds(name, 10, font);
 
     MultiListRowGeometry g;
     g.row = row;

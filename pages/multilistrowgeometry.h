@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
@@ -12,13 +13,15 @@ struct MultiListRowGeometry
     static constexpr int RowHeight = 58;
 
     QRect row;
-    QRect number;     // row number column
-    QRectF name;      // playlist name, measured in the default 10-point font
+    QRect number; // row number column
+    QRectF
+        name; // playlist name, in the font that draws it, at least as in the default 10-point font
     QPoint usingText; // baseline start of "is using"; only meaningful for the row in use
     QRect use;        // "Use" button; empty on the row in use
     QRect detail;     // detail icon, always present
     QRect remove;     // delete icon; empty on row 0 and on the row in use
 
+    // `font` draws the name.
     static MultiListRowGeometry compute(const QRect &row, int rowIndex, int usingIndex,
-                                        const QString &name);
+                                        const QString &name, const QFont &font = QFont());
 };

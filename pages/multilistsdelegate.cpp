@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QFont>
 #include <QPainter>
-#include <QTextOption>
 #include <limits>
 
 MultiListsDelegate::MultiListsDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -30,13 +29,13 @@ void MultiListsDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
 {
     // The row's playlist name, or none when the row holds something else.
     const auto name = RowRecord::read<QString>(index);
-    const MultiListRowGeometry g =
-        MultiListRowGeometry::compute(option.rect, index.row(), mCurrPlayListIndex, name);
+    const MultiListRowGeometry g = MultiListRowGeometry::compute(
+        option.rect, index.row(), mCurrPlayListIndex, name, option.font);
 
     RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
     painter->setPen(Qt::lightGray);
-    painter->drawText(g.name, name, QTextOption());
+    RowDelegateSupport::paintName(painter, g.name, g.row, name);
 
     if (index.row() == mCurrPlayListIndex) {
         painter->setPen(Qt::darkGreen);

@@ -4,6 +4,7 @@
 #include "cloudaddr.h"
 #include "configurationcaptions.h"
 #include "controllerresult.h"
+#include "devicetext.h"
 #include "dialogposition.h"
 #include "hotspotmode.h"
 #include "maincontroller.h"
@@ -85,13 +86,16 @@ void Page_Configuration::setParentWindow(QWidget *window)
 void Page_Configuration::refreshConfiguration(bool refresh)
 {
     MainController *controller = MainController::getInstance();
-    ui->label_deviceName->setText(controller->getConnectedDeviceName());
+    DeviceText::show(ui->label_deviceName, controller->getConnectedDeviceName());
 
     const DeviceStateInfo info = *controller->getDeviceStateInfo(refresh);
 
-    ui->label_coreVer->setText(ConfigurationCaptions::coreVersion + info.coreVersion);
-    ui->label_boardVer->setText(ConfigurationCaptions::baseBoardVersion + info.baseBoardVersion);
-    ui->label_fpgaVer->setText(ConfigurationCaptions::fpgaVersion + info.fpgaVersion);
+    DeviceText::show(ui->label_coreVer,
+                     ConfigurationCaptions::coreVersion + DeviceText::isolated(info.coreVersion));
+    DeviceText::show(ui->label_boardVer, ConfigurationCaptions::baseBoardVersion +
+                                             DeviceText::isolated(info.baseBoardVersion));
+    DeviceText::show(ui->label_fpgaVer,
+                     ConfigurationCaptions::fpgaVersion + DeviceText::isolated(info.fpgaVersion));
     ui->label_sdCard->setText(ConfigurationCaptions::sdCardRemaining +
                               QString::number(info.sdRemainCapacity / 1048576) + QLatin1Char('M'));
 
@@ -107,7 +111,7 @@ void Page_Configuration::refreshConfiguration(bool refresh)
     }
 
     ui->frame_4g->setVisible(controller->is4gDevice());
-    ui->label_hotspotName->setText(controller->getConnectedDeviceName());
+    DeviceText::show(ui->label_hotspotName, controller->getConnectedDeviceName());
 
     ui->checkBox_autoStart->setChecked(info.autoStartSwitch != 0);
     ui->checkBox_breathLight->setChecked(info.breathLightSwitch != 0);

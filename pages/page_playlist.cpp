@@ -2,17 +2,18 @@
 #include "ui_page_playlist.h"
 
 #include "controllerresult.h"
+#include "devicetext.h"
 #include "dialog.h"
 #include "dialogposition.h"
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "playerstate.h"
+#include "playlistfilename.h"
 #include "uploadresult.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace {
 
@@ -123,12 +124,6 @@ bool Page_PlayList::runMyDialog(bool confirm, const QString &text)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool Page_PlayList::askYesCancel(const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Yes;
-}
-
 void Page_PlayList::processEventsFor(int ms)
 {
     QElapsedTimer clock;
@@ -159,7 +154,7 @@ void Page_PlayList::setPlayingStyle(bool playing)
 void Page_PlayList::refresh()
 {
     MainController *c = controller();
-    ui->label_deviceName->setText(c->getConnectedDeviceName());
+    DeviceText::show(ui->label_deviceName, c->getConnectedDeviceName());
     ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
     setPlayingStyle(c->getPlayerState() == PlayerState::Playing);
 
@@ -268,11 +263,11 @@ void Page_PlayList::on_btn_test_clicked()
 void Page_PlayList::on_btn_refresh_clicked()
 {
     qDebug() << "Refresh button clicked";
-    if (controller()->refreshPlayList() != ControllerResult::Ok) {
+    const int ret = controller()->refreshPlayList();
+    if (ret == ControllerResult::Ok)
+        refresh();
+    else if (ret != MainController::kExchangeBusy)
         popupDialog(UnconnectMode);
-        return;
-    }
-    refresh();
 }
 
 void Page_PlayList::onPlayListChanged()
@@ -285,7 +280,8 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
     index = rowOf(index);
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
-    if (!askYesCancel(tr("Are you sure to delete ") + name + QLatin1Char('?'))) {
+    if (!DeviceText::askYesCancel(tr("Are you sure to delete ") + DeviceText::isolated(name) +
+                                  QLatin1Char('?'))) {
         qDebug() << "cancel delete";
         return;
     }
@@ -296,12 +292,13 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
 void Page_PlayList::on_btn_clear_clicked()
 {
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
-    if (!askYesCancel(tr("Are you sure to clear all of items?"))) {
+    if (!DeviceText::askYesCancel(tr("Are you sure to clear all of items?"))) {
         qDebug() << "cancel delete";
         return;
     }
     qDebug() << "confirm to delete all of files";
-    if (controller()->clearPlayList() != ControllerResult::Ok)
+    const int ret = controller()->clearPlayList();
+    if (ret != ControllerResult::Ok && ret != MainController::kExchangeBusy)
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
 }
@@ -371,7 +368,7 @@ void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiLis
         const QString name = ui->listView_multiLists->playListName(index);
         ui->label_editList->setText(tr("Edit list"));
         ui->lineEdit_playListName->hide();
-        ui->label_playListName->setText(name);
+        DeviceText::show(ui->label_playListName, name);
         ui->label_playListName->show();
         ui->btn_ok_videoList->show();
         ui->stackedWidget->setCurrentIndex(EditListPage);
@@ -466,9 +463,11 @@ void Page_PlayList::on_btn_clear_editList_clicked()
 void Page_PlayList::on_btn_save_editList_clicked()
 {
     disablePlayListButton(true);
-    MainController *c = controller();
     if (ui->lineEdit_playListName->isHidden()) {
-        c->savePlayListFile(ui->label_playListName->text(), ui->listView_editList->items());
+        const QString name = ui->label_playListName->text();
+        if (refuseUnusableName(name))
+            return;
+        uploadPlayList({ExistingListSave, QString(), name, ui->listView_editList->items()});
         ui->stackedWidget->setCurrentIndex(MultiListsPage);
         return;
     }
@@ -492,6 +491,8 @@ void Page_PlayList::on_btn_save_editList_clicked()
     const QLatin1String txt(".txt");
     if (name.endsWith(txt, Qt::CaseInsensitive))
         name.chop(txt.size());
+    // The rules judge the name the file is sent under, not the typed path.
+    name = PlayListFileName::sentName(name);
     // A name that was only ".txt" would become a nameless file.
     if (name.isEmpty()) {
         qDebug() << "Name is empty.";
@@ -505,8 +506,70 @@ void Page_PlayList::on_btn_save_editList_clicked()
         runMyDialog(false, tr("Duplicate plalist name!"));
         return;
     }
-    c->savePlayListFile(name + txt, ui->listView_editList->items());
+    if (refuseUnusableName(name + txt))
+        return;
+    uploadPlayList({NewListSave, ui->lineEdit_playListName->text(), name + txt,
+                    ui->listView_editList->items()});
     ui->stackedWidget->setCurrentIndex(MultiListsPage);
+}
+
+bool Page_PlayList::refuseUnusableName(const QString &fileName)
+{
+    if (PlayListFileName::isAllowed(PlayListFileName::sentName(fileName)))
+        return false;
+    qDebug() << "playlist name refused by the file name rule";
+    disablePlayListButton(false);
+    runMyDialog(false, tr("This name cannot be used!"));
+    return true;
+}
+
+void Page_PlayList::uploadPlayList(const PlayListSave &save)
+{
+    if (controller()->savePlayListFile(save.name, save.items) == ControllerResult::Ok)
+        mPendingSaves.insert(PlayListFileName::sentName(save.name), save);
+}
+
+bool Page_PlayList::confirmSaved(const QString &fileName)
+{
+    const PlayListSave save = mPendingSaves.take(fileName);
+    QStringList names;
+    const int ret = controller()->checkPlayListTaken(fileName, save.items, names);
+    if (ret == ControllerResult::Ok) {
+        ui->progressBar->setFormat(tr("Added file successfully"));
+        // The list shown was read before the upload ended.
+        if (ui->stackedWidget->currentIndex() == MultiListsPage)
+            ui->listView_multiLists->refresh(names);
+        return true;
+    }
+    // An earlier upload's success text must not stand for this one.
+    ui->progressBar->setFormat(QString());
+    if (ret == ControllerResult::NotTaken)
+        runMyDialog(false, tr("The device did not take the playlist!"));
+    keepEdits(save);
+    return false;
+}
+
+void Page_PlayList::keepEdits(const PlayListSave &save)
+{
+    if (save.origin == ListInUseSave) {
+        ui->listView_playList->refresh(save.name, save.items,
+                                       ui->listView_playList->playingIndex());
+        ui->btn_save->setEnabled(true);
+        return;
+    }
+    const bool isNew = save.origin == NewListSave;
+    ui->label_editList->setText(isNew ? tr("Add new list") : tr("Edit list"));
+    ui->lineEdit_playListName->setVisible(isNew);
+    ui->label_playListName->setVisible(!isNew);
+    if (isNew) {
+        ui->lineEdit_playListName->setText(save.typed);
+    } else {
+        DeviceText::show(ui->label_playListName, save.name);
+        ui->listView_editList->setMode(EditListMode);
+    }
+    ui->btn_ok_videoList->show();
+    ui->listView_editList->refresh(save.name, save.items, -1);
+    ui->stackedWidget->setCurrentIndex(EditListPage);
 }
 
 // --- Saving and uploading -----------------------------------------------------
@@ -514,7 +577,8 @@ void Page_PlayList::on_btn_save_editList_clicked()
 void Page_PlayList::on_btn_save_clicked()
 {
     qDebug() << "Save button clicked";
-    controller()->savePlayListFile(ui->listView_playList->name(), ui->listView_playList->items());
+    uploadPlayList(
+        {ListInUseSave, QString(), ui->listView_playList->name(), ui->listView_playList->items()});
     ui->btn_save->setEnabled(false);
 }
 
@@ -562,8 +626,11 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
         return;
     disablePlayListButton(false);
     ui->progressBar->setValue(0);
+    const bool playListSave = mPendingSaves.contains(fileName);
     if (ret != UploadResult::Ok) {
         popupDialog(FileSendErrorMode);
+        if (playListSave)
+            keepEdits(mPendingSaves.take(fileName));
         return;
     }
     if (fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive)) {
@@ -571,12 +638,17 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
         processEventsFor(kRestartNoticeWaitMs);
         return;
     }
-    ui->progressBar->setFormat(tr("Added file successfully"));
+    // A playlist file is not acknowledged: it counts as added only once
+    // the device reads it back as sent.
+    if (!playListSave)
+        ui->progressBar->setFormat(tr("Added file successfully"));
     qDebug() << "filename: " << fileName;
     processEventsFor(kRefreshAfterUploadWaitMs);
     // This report may arrive while another exchange (an earlier file's
     // refresh) collects its answer: re-read after it, not into it.
-    MainController::getInstance()->callWhenIdle(this, [this] {
+    MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
+        if (playListSave && !confirmSaved(fileName))
+            return;
         const int current = ui->stackedWidget->currentIndex();
         if (current == PlayListPage)
             on_btn_refresh_clicked();

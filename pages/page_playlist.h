@@ -3,6 +3,10 @@
 #include "dialogmode.h"
 #include "multilistsbutton.h"
 
+#include "playlistitem.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -77,6 +81,22 @@ private slots:
     void onFileSendProgressChanged(QString fileName, int progress, int ret);
 
 private:
+    // A playlist file handed to the upload, kept until the device has read
+    // it back, so that edits it did not take are not lost.
+    enum SaveOrigin
+    {
+        ListInUseSave,
+        NewListSave,
+        ExistingListSave
+    };
+    struct PlayListSave
+    {
+        SaveOrigin origin = ListInUseSave;
+        QString typed; // the name field's text, for a new playlist
+        QString name;
+        QList<PlayListItem> items;
+    };
+
     void setPlayingStyle(bool playing);
     // Plays the item the controller's step picks next to the current one and
     // marks its row.
@@ -84,12 +104,19 @@ private:
     void showVideoList(bool picking);
     // Runs a fresh MyDialog centred on the window; true when OK was pressed.
     bool runMyDialog(bool confirm, const QString &text);
-    // Yes/Cancel question in the platform's message box; true for Yes.
-    static bool askYesCancel(const QString &text);
+    // An info dialog and the buttons back when the playlist file rule
+    // refuses `fileName`; true when refused.
+    bool refuseUnusableName(const QString &fileName);
+    void uploadPlayList(const PlayListSave &save);
+    // After the upload of a saved playlist: true when the device took it;
+    // otherwise says so and brings the edits back.
+    bool confirmSaved(const QString &fileName);
+    void keepEdits(const PlayListSave &save);
     // Keeps the window responsive for ms milliseconds.
     static void processEventsFor(int ms);
 
     Ui::Page_PlayList *ui = nullptr;
     Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
+    QHash<QString, PlayListSave> mPendingSaves; // by the name the upload reports
 };

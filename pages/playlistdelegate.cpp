@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QPainter>
-#include <QTextOption>
 
 PlayListDelegate::PlayListDelegate(QWidget *parent) : QStyledItemDelegate(parent) {}
 
@@ -33,7 +32,8 @@ void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     const auto record = RowRecord::read<PlayListItem>(index);
-    const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
+    const PlayListRowGeometry g =
+        PlayListRowGeometry::compute(option.rect, record.name, option.font);
 
     RowDelegateSupport::paintNumber(painter, g.number, index.row());
 
@@ -48,7 +48,7 @@ void PlayListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &o
     }
 
     painter->setPen(Qt::lightGray);
-    painter->drawText(g.name, record.name, QTextOption());
+    RowDelegateSupport::paintName(painter, g.name, g.row, record.name);
     painter->drawText(g.size, Qt::AlignCenter, record.size);
     painter->drawText(g.cycles, Qt::AlignCenter, QString::number(record.cycles));
 
@@ -109,7 +109,8 @@ void PlayListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
                                      const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const auto record = RowRecord::read<PlayListItem>(index);
-    const PlayListRowGeometry g = PlayListRowGeometry::compute(option.rect, record.name);
+    const PlayListRowGeometry g =
+        PlayListRowGeometry::compute(option.rect, record.name, option.font);
     const int row = index.row();
 
     const bool onPlay = mMode == PlayListMode && g.play.contains(pos);

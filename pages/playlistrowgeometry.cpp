@@ -1,16 +1,6 @@
 #include "playlistrowgeometry.h"
 
-#include <QFont>
-#include <QFontMetrics>
-
-namespace {
-QRect nameBounds(const QString &name)
-{
-    QFont font;
-    font.setPointSize(8);
-    return QFontMetrics(font).boundingRect(name);
-}
-} // namespace
+#include "rowdelegatesupport.h"
 
 QPoint PlayListRowGeometry::videoMarker(int pictureHeight) const
 {
@@ -34,13 +24,14 @@ QRect PlayListRowGeometry::downArea(const QRect &remove)
     return QRect(remove.left() - 30, remove.top() + 3, 20, 19);
 }
 
-PlayListRowGeometry PlayListRowGeometry::compute(const QRect &row, const QString &name)
+PlayListRowGeometry PlayListRowGeometry::compute(const QRect &row, const QString &name,
+                                                 const QFont &font)
 {
     const int x = row.x();
     const int y = row.y();
     const int w = row.width();
     const int h = row.height();
-    const QRect bounds = nameBounds(name);
+    const QRect bounds = RowDelegateSupport::nameBounds(name, 8, font);
     const int bw = bounds.width();
     const int bh = bounds.height();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -13,7 +14,7 @@ struct PlayListRowGeometry
 
     QRect row;
     QRect number; // row number column
-    QRectF name;  // file name, measured in the default 8-point font
+    QRectF name;  // file name, in the font that draws it, at least as in the default 8-point font
     QRect size;   // size column
     QRect cycles; // cycles column
     QRect play;   // play picture, right after the name
@@ -31,5 +32,7 @@ struct PlayListRowGeometry
     static QRect upArea(const QRect &remove);
     static QRect downArea(const QRect &remove);
 
-    static PlayListRowGeometry compute(const QRect &row, const QString &name);
+    // `font` draws the name.
+    static PlayListRowGeometry compute(const QRect &row, const QString &name,
+                                       const QFont &font = QFont());
 };

@@ -1,9 +1,30 @@
 #include "rowdelegatesupport.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QTextOption>
 
 namespace RowDelegateSupport {
+
+QRect nameBounds(const QString &name, int minimumPointSize, const QFont &font)
+{
+    QFont minimum;
+    minimum.setPointSize(minimumPointSize);
+    const QRect least = QFontMetrics(minimum).boundingRect(name);
+    const QRect drawn = QFontMetrics(font).boundingRect(name);
+    return QRect(0, 0, qMax(least.width(), drawn.width()), qMax(least.height(), drawn.height()));
+}
+
+void paintName(QPainter *painter, const QRectF &rect, const QRect &row, const QString &name)
+{
+    const QFontMetrics metrics(painter->font());
+    const int room = row.x() + row.width() - static_cast<int>(rect.x());
+    const QString shown = metrics.horizontalAdvance(name) > room
+                              ? metrics.elidedText(name, Qt::ElideRight, room)
+                              : name;
+    painter->drawText(rect, shown, QTextOption());
+}
 
 QSize rowSize(const QStyleOptionViewItem &option, int rowHeight)
 {

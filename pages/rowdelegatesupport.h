@@ -26,9 +26,20 @@ void paintClipped(QPainter *painter, const QStyleOptionViewItem &option, const Q
     painter->save();
     // A long name or a narrow view must not spill into the neighbouring rows.
     painter->setClipRect(option.rect, Qt::IntersectClip);
+    // Names are measured in this font too (nameBounds).
+    painter->setFont(option.font);
     paintRow();
     painter->restore();
 }
+
+// The bounding rectangle of a row's name: as measured in a default font of
+// `minimumPointSize` points, widened to what `font`, the font that draws it,
+// needs.
+QRect nameBounds(const QString &name, int minimumPointSize, const QFont &font);
+
+// Draws `name` in `rect` with default text options; a name that would run
+// past the row's right edge ends in an ellipsis there.
+void paintName(QPainter *painter, const QRectF &rect, const QRect &row, const QString &name);
 
 // A row as wide as the view offers, rowHeight high.
 QSize rowSize(const QStyleOptionViewItem &option, int rowHeight);

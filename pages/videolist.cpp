@@ -1,9 +1,10 @@
 #include "videolist.h"
 
+#include "devicetext.h"
+
 #include "rowdelegatesupport.h"
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QStandardItem>
 #include <limits>
 
@@ -69,10 +70,9 @@ void VideoList::onItemButtonClicked(Vl::VideoListItemButton button, int index)
             qDebug("onItemButtonClicked parameter index error, return");
             return;
         }
-        const QString text = tr("Are you sure to delete ") + mItems.at(index).name;
-        QMessageBox box(QMessageBox::NoIcon, QString(), text,
-                        QMessageBox::Yes | QMessageBox::Cancel, nullptr);
-        if (box.exec() == QMessageBox::Yes) {
+        const QString text =
+            tr("Are you sure to delete ") + DeviceText::isolated(mItems.at(index).name);
+        if (DeviceText::askYesCancel(text)) {
             qDebug().noquote() << QStringLiteral("confirm to delete file %1").arg(index);
             emit itemDeleted(static_cast<signed char>(index));
         } else {

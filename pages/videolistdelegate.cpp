@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QTextOption>
 
 VideoListDelegate::VideoListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -31,7 +30,8 @@ void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &
 {
     // A row holding something else shows as an unticked nameless file.
     const auto record = RowRecord::read<VideoItem>(index);
-    const VideoListRowGeometry g = VideoListRowGeometry::compute(option.rect, record.name);
+    const VideoListRowGeometry g =
+        VideoListRowGeometry::compute(option.rect, record.name, option.font);
 
     QStyleOptionButton checkBox;
     checkBox.rect = g.checkBox;
@@ -46,7 +46,7 @@ void VideoListDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &
     painter->drawPixmap(g.videoMarker(marker.height()), marker);
 
     painter->setPen(Qt::lightGray);
-    painter->drawText(g.name, record.name, QTextOption());
+    RowDelegateSupport::paintName(painter, g.name, g.row, record.name);
     painter->drawText(g.size, Qt::AlignCenter, record.size);
 
     painter->drawPixmap(g.remove, rowPicture(QStringLiteral("icon_fileItemDelete.png")));

@@ -1,8 +1,8 @@
 #include "videolistrowgeometry.h"
 
+#include "rowdelegatesupport.h"
 #include <QApplication>
-#include <QFont>
-#include <QFontMetrics>
+
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -21,16 +21,15 @@ QRect VideoListRowGeometry::checkBoxRect(const QRect &row)
     return QRect(row.x() + 5, row.y() + row.height() / 2 - h / 2, w, h);
 }
 
-VideoListRowGeometry VideoListRowGeometry::compute(const QRect &row, const QString &name)
+VideoListRowGeometry VideoListRowGeometry::compute(const QRect &row, const QString &name,
+                                                   const QFont &font)
 {
     const int x = row.x();
     const int y = row.y();
     const int w = row.width();
     const int h = row.height();
 
-    QFont font;
-    font.setPointSize(8);
-    const QRect bounds = QFontMetrics(font).boundingRect(name);
+    const QRect bounds = RowDelegateSupport::nameBounds(name, 8, font);
 
     VideoListRowGeometry g;
     g.row = row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -13,14 +14,16 @@ struct VideoListRowGeometry
     QRect row;
     QRect checkBox; // the style's check box indicator, vertically centred
     QRect number;   // row number column
-    QRectF name;    // file name, measured in the default 8-point font
+    QRectF name;    // file name, in the font that draws it, at least as in the default 8-point font
     QRect size;     // size column
     QRect remove;   // delete icon
 
     // Top-left corner of the video marker for a picture of the given height.
     QPoint videoMarker(int pictureHeight) const;
 
-    static VideoListRowGeometry compute(const QRect &row, const QString &name);
+    // `font` draws the name.
+    static VideoListRowGeometry compute(const QRect &row, const QString &name,
+                                        const QFont &font = QFont());
     // The check box indicator alone; it needs no name.
     static QRect checkBoxRect(const QRect &row);
 };

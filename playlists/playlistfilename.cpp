@@ -1,5 +1,7 @@
 #include "playlistfilename.h"
 
+#include "workingfiles.h"
+
 namespace {
 
 // Longest file name the usual Linux file systems store, in bytes.
@@ -11,8 +13,13 @@ namespace PlayListFileName {
 
 QStringList reservedNames()
 {
-    // Kept in step with the names DeviceConnection writes.
-    return {QStringLiteral("password.txt"), QStringLiteral("log.txt")};
+    return {QString::fromLatin1(WorkingFiles::kPasswordFile),
+            QString::fromLatin1(WorkingFiles::kLogFile)};
+}
+
+QString sentName(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 bool isAllowed(const QString &name)

@@ -12,6 +12,10 @@ namespace PlayListFileName {
 // Files this program keeps in its working directory besides playlists.
 QStringList reservedNames();
 
+// The name a playlist file is written and sent under: its last path
+// component (everything after the last "/").
+QString sentName(const QString &name);
+
 // True when `name` is a plain, visible file name that is none of the
 // reserved ones.
 bool isAllowed(const QString &name);

@@ -189,6 +189,9 @@ int PlayListManager::getPlayingItemIndex(int &index)
 {
     QByteArray answer;
     const int ret = send(GetUsingPlayList, answer);
+    // Refused while another exchange ran: nothing was asked, nothing failed.
+    if (ret == ExchangeResult::Busy)
+        return ret;
     if (ret != ExchangeResult::Ok || answer.size() <= kAnswerHeadSize) {
         qDebug() << "socket response error, return";
         return PlayListResult::BadAnswer;
@@ -219,7 +222,7 @@ int PlayListManager::playPrevPlayItem(int &index)
     // device to play index -1 would be meaningless.
     if (mPlayListItems.isEmpty()) {
         qDebug() << "playPrevPlayItem: playlist is empty, nothing to play";
-        return PlayListResult::Refused;
+        return PlayListResult::EmptyList;
     }
     int current = 0;
     const int ret = getPlayingItemIndex(current);
@@ -303,14 +306,26 @@ int PlayListManager::getPlayListIndex(signed char &index)
     return PlayListResult::Ok;
 }
 
-int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const QString &fileName)
+QByteArray PlayListManager::playListFileText(const QList<PlayListItem> &items)
 {
     QString text;
     for (const PlayListItem &item : items) {
         text += item.name + QLatin1Char(',') + item.size + QLatin1Char(',') +
                 QString::number(item.cycles) + QLatin1String(",\r\n");
     }
-    return writePlayListToFile(text.toUtf8(), fileName);
+    return text.toUtf8();
+}
+
+QList<PlayListItem> PlayListManager::asReadBack(const QList<PlayListItem> &items)
+{
+    QList<PlayListItem> readBack;
+    parsePlayListData(QByteArray(kReadFileTextOffset, '\0') + playListFileText(items), readBack);
+    return readBack;
+}
+
+int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const QString &fileName)
+{
+    return writePlayListToFile(playListFileText(items), fileName);
 }
 
 int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &fileName)
@@ -357,7 +372,7 @@ int PlayListManager::updatePlayList(const QByteArray &nameData, const QByteArray
 
     // The device names its playlists by path; the copy goes beside us under
     // the last part, if that is an allowed name at all.
-    writePlayListToFile(mPlayListItems, mUsingPlayListName.section(QLatin1Char('/'), -1));
+    writePlayListToFile(mPlayListItems, PlayListFileName::sentName(mUsingPlayListName));
 
     parseDeviceStateData(deviceStateData);
     return PlayListResult::Ok;

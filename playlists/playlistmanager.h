@@ -54,10 +54,15 @@ public:
     int writePlayListToFile(const QList<PlayListItem> &items, const QString &fileName);
     int writePlayListToFile(const QByteArray &data, const QString &fileName);
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
+    // What the device answers for a playlist file written from `items`, once
+    // decoded: a name or size with a comma reads back otherwise.
+    QList<PlayListItem> asReadBack(const QList<PlayListItem> &items);
     int updatePlayList(const QByteArray &nameData, const QByteArray &playListData,
                        const QByteArray &deviceStateData);
 
 private:
+    static QByteArray playListFileText(const QList<PlayListItem> &items);
+
     int mPlayingItemIndex = 0;
     signed char mUsingPlayListIndex = -1;
     QString mUsingPlayListName;

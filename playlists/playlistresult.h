@@ -14,5 +14,7 @@ enum Code : int
     Refused = ExchangeResult::Refused,
     // The exchange succeeded but the answer is shorter than needed.
     BadAnswer = 5,
+    // The playlist in use has no items to step to; nothing was sent.
+    EmptyList = 11,
 };
 } // namespace PlayListResult

@@ -13,7 +13,7 @@ quint64 be64(const QByteArray &bytes, int at)
 }
 } // namespace
 
-FakeDevice::Handler answering(std::function<QByteArray(const QByteArray &name)> answer)
+FakeDevice::Handler receiving(std::function<QList<Chunk>(const Transfer &file)> answer)
 {
     return [answer](FakeDevice::Session &s) {
         QList<Chunk> out;
@@ -22,14 +22,22 @@ FakeDevice::Handler answering(std::function<QByteArray(const QByteArray &name)> 
             const quint64 nameLen = be64(s.pending, 9);
             if (quint64(s.pending.size()) < 1 + total)
                 break;
-            const QByteArray name = s.pending.mid(kHeaderSize, int(nameLen));
+            Transfer file;
+            file.name = s.pending.mid(kHeaderSize, int(nameLen));
+            file.content = s.pending.mid(kHeaderSize + int(nameLen), int(total - 16 - nameLen));
             s.pending.remove(0, int(1 + total));
-            const QByteArray reply = answer(name);
-            if (!reply.isEmpty())
-                out.append({0, reply, false});
+            out += answer(file);
         }
         return out;
     };
+}
+
+FakeDevice::Handler answering(std::function<QByteArray(const QByteArray &name)> answer)
+{
+    return receiving([answer](const Transfer &file) {
+        const QByteArray reply = answer(file.name);
+        return reply.isEmpty() ? QList<Chunk>() : QList<Chunk>{{0, reply, false}};
+    });
 }
 
 FakeDevice::Handler answeringAll(const QByteArray &ack)

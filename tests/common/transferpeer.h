@@ -17,6 +17,10 @@ struct Transfer
     QByteArray content;
 };
 
+// Consumes each complete file and answers it with the pieces `answer`
+// gives for it.
+FakeDevice::Handler receiving(std::function<QList<Chunk>(const Transfer &file)> answer);
+
 // Consumes each complete file and answers it with what `answer` gives for
 // its name (nothing when empty).
 FakeDevice::Handler answering(std::function<QByteArray(const QByteArray &name)> answer);

@@ -76,3 +76,17 @@ inline void expectSizeLimits(QWidget *form, const QString &name, const QSize &mi
     QCOMPARE(widget->minimumSize(), minimum);
     QCOMPARE(widget->maximumSize(), maximum);
 }
+
+// Connects in net mode to the first device a search finds, which asks for
+// a password: `password` is typed into the prompt; the attempt succeeds.
+inline void connectFromSearch(ShownMainWindow &w, const QString &password)
+{
+    QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
+    QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+    enterPassword(password);
+    QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
+    QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+}

@@ -2,6 +2,7 @@
 
 #include "devicebytes.h"
 
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -65,6 +66,55 @@ QByteArray PlaylistDevice::playlistText(const QList<PlayListItem> &items)
         text += it.name.toUtf8() + ',' + it.size.toUtf8() + ',' + QByteArray::number(it.cycles) +
                 ",\r\n";
     return text;
+}
+
+FakeDevice::Handler PlaylistDevice::transferHandler(char ack, int ackDelayMs)
+{
+    std::shared_ptr<Shared> shared = mShared;
+    return TransferPeer::receiving([shared, ack, ackDelayMs](const TransferPeer::Transfer &file) {
+        if (!file.name.endsWith(".txt"))
+            return QList<Chunk>{{ackDelayMs, QByteArray(1, ack), false}};
+        const State s = [&shared] {
+            QMutexLocker lock(&shared->mutex);
+            return shared->state;
+        }();
+        switch (s.playlistUploads) {
+        case State::RefuseUploads:
+            return QList<Chunk>{{0, QByteArray(1, '\x00'), false}};
+        case State::DropUploads:
+            return QList<Chunk>{{0, QByteArray(), true}};
+        case State::StoreUploads:
+            break;
+        }
+        // The handler runs on the device thread, whose event loop runs the timer.
+        if (s.storeDelayMs > 0)
+            QTimer::singleShot(s.storeDelayMs, [shared, file] { store(*shared, file); });
+        else
+            store(*shared, file);
+        return QList<Chunk>();
+    });
+}
+
+void PlaylistDevice::store(Shared &shared, const TransferPeer::Transfer &file)
+{
+    QList<PlayListItem> items;
+    for (const QByteArray &line : file.content.split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 3)
+            items.append(entry(QString::fromUtf8(fields.at(0)), QString::fromUtf8(fields.at(1)),
+                               fields.at(2).toInt()));
+    }
+    const QString name = QString::fromUtf8(file.name);
+    QMutexLocker lock(&shared.mutex);
+    State &s = shared.state;
+    int at = s.playlists.indexOf(name);
+    if (at < 0) {
+        s.playlists.append(name);
+        at = s.playlists.size() - 1;
+    }
+    while (s.contents.size() <= at)
+        s.contents.append(QList<PlayListItem>());
+    s.contents[at] = items;
 }
 
 FakeDevice::FrameResponder PlaylistDevice::responder()

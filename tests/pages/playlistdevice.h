@@ -2,6 +2,7 @@
 
 #include "fakedevice.h"
 #include "playlistitem.h"
+#include "transferpeer.h"
 #include "videoitem.h"
 
 #include <QByteArray>
@@ -32,11 +33,22 @@ public:
         bool switchOn = true;
         QSet<int> silentCodes;    // instructions left unanswered (time-out)
         int readFileSpreadMs = 0; // > 0: list answers arrive in pieces over this long
+        // What becomes of a playlist file (*.txt) on the transfer port.
+        enum Uploads
+        {
+            StoreUploads,  // replaces the playlist of that name, or adds one
+            RefuseUploads, // answers 0x00 and keeps nothing
+            DropUploads    // closes the connection and keeps nothing
+        } playlistUploads = StoreUploads;
+        int storeDelayMs = 0; // > 0: a stored playlist shows up only this much later
     };
 
     PlaylistDevice();
 
     FakeDevice::FrameResponder responder();
+    // The transfer port: every file but a playlist is answered with `ack`
+    // after ackDelayMs; playlists are handled as playlistUploads says.
+    FakeDevice::Handler transferHandler(char ack, int ackDelayMs = 0);
 
     State state() const;
     void setState(const State &state);
@@ -57,5 +69,7 @@ private:
         mutable QMutex mutex;
         State state;
     };
+    // Keeps a received playlist file as the device does.
+    static void store(Shared &shared, const TransferPeer::Transfer &file);
     std::shared_ptr<Shared> mShared;
 };

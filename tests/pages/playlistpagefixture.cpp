@@ -31,13 +31,7 @@ PlaylistPageFixture::PlaylistPageFixture(char transferAck, int ackDelayMs)
     : control(QStringLiteral("192.168.2.1"), 8000), transfer(QStringLiteral("192.168.2.1"), 8002)
 {
     control.setControlResponder(device.responder());
-    FakeDevice::Handler acking = TransferPeer::acking(transferAck);
-    transfer.setHandler([acking, ackDelayMs](FakeDevice::Session &s) {
-        QList<Chunk> out = acking(s);
-        for (Chunk &c : out)
-            c.delayMs = ackDelayMs;
-        return out;
-    });
+    transfer.setHandler(device.transferHandler(transferAck, ackDelayMs));
 }
 
 PlaylistPageFixture::~PlaylistPageFixture()
@@ -125,18 +119,34 @@ void PlaylistPageFixture::openPlaylist(int row)
     clickTarget(child<MultiList>(page, "listView_multiLists"), row, DetailTarget);
 }
 
+void PlaylistPageFixture::newPlaylistWith(const QList<int> &ticked)
+{
+    click("btn_multiLists");
+    click("btn_add_2");
+    QCOMPARE(subPage(), 3);
+    click("btn_add_editList");
+    QCOMPARE(subPage(), 2);
+    for (int row : ticked)
+        clickTarget(child<VideoList>(page, "listView_videoList"), row, CheckBoxTarget);
+    click("btn_ok_videoList");
+    QCOMPARE(subPage(), 3);
+}
+
 QPoint PlaylistPageFixture::targetOf(QListView *view, int row, RowTarget target)
 {
     const QRect rect = rowRectOf(*view, row);
     if (auto *list = qobject_cast<PlayList *>(view))
-        return targetIn(PlayListRowGeometry::compute(rect, list->items().value(row).name), target);
-    if (auto *videos = qobject_cast<VideoList *>(view))
-        return targetIn(VideoListRowGeometry::compute(rect, videos->items().value(row).name),
-                        target);
-    if (auto *lists = qobject_cast<MultiList *>(view))
         return targetIn(
-            MultiListRowGeometry::compute(rect, row, lists->usingItem(), lists->names().value(row)),
+            PlayListRowGeometry::compute(rect, list->items().value(row).name, view->font()),
             target);
+    if (auto *videos = qobject_cast<VideoList *>(view))
+        return targetIn(
+            VideoListRowGeometry::compute(rect, videos->items().value(row).name, view->font()),
+            target);
+    if (auto *lists = qobject_cast<MultiList *>(view))
+        return targetIn(MultiListRowGeometry::compute(rect, row, lists->usingItem(),
+                                                      lists->names().value(row), view->font()),
+                        target);
     return noSuchTarget();
 }
 

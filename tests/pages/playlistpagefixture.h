@@ -52,6 +52,9 @@ public:
     void openVideoList();
     // From sub-page 0 to the edit sub-page of the named playlist in row `row`.
     void openPlaylist(int row);
+    // From sub-page 0 to the edit sub-page of a new playlist with the video
+    // rows `ticked` picked through the video list.
+    void newPlaylistWith(const QList<int> &ticked);
 
     using Target = RowTarget; // the name other suites know the targets by
     // Where a user clicks a row's target, in the view's viewport.

@@ -88,15 +88,7 @@ QPushButton *PlaylistPageTest::button(const char *name)
 
 void PlaylistPageTest::newPlaylistWith(const QList<int> &ticked)
 {
-    f->click("btn_multiLists");
-    f->click("btn_add_2");
-    QCOMPARE(f->subPage(), 3);
-    f->click("btn_add_editList");
-    QCOMPARE(f->subPage(), 2);
-    for (int row : ticked)
-        f->clickTarget(videoList(), row, CheckBoxTarget);
-    f->click("btn_ok_videoList");
-    QCOMPARE(f->subPage(), 3);
+    f->newPlaylistWith(ticked);
 }
 
 void PlaylistPageTest::init()

@@ -330,7 +330,12 @@ void TestMultiListView::geometryArithmetic()
     QFETCH(QRect, remove);
 
     const QString name = QStringLiteral("Morning.txt");
-    const MultiListRowGeometry g = MultiListRowGeometry::compute(row, rowIndex, usingIndex, name);
+    // Drawn in a font smaller than the 10-point minimum, the name's rectangle
+    // is the minimum.
+    QFont drawing;
+    drawing.setPointSize(6);
+    const MultiListRowGeometry g =
+        MultiListRowGeometry::compute(row, rowIndex, usingIndex, name, drawing);
     QCOMPARE(g.use, use);
     QCOMPARE(g.detail, detail);
     QCOMPARE(g.remove, remove);

@@ -164,14 +164,9 @@ private slots:
 
         ShownMainWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
-        enterPassword(QStringLiteral("Pa55word"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
-        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+        connectFromSearch(w, QStringLiteral("Pa55word"));
+        if (QTest::currentTestFailed())
+            return;
 
         auto *page = child<Page_PlayList>(&w.window, "page_playList");
         QCOMPARE(child<QLabel>(page, "label_deviceName")->text(), QStringLiteral("Led-120K_Lobby"));
@@ -229,8 +224,10 @@ private slots:
         QCOMPARE(file.name, QByteArray("list1.txt"));
         QCOMPARE(file.content, QByteArray("intro.mp4,1.2M,2,\r\noutro.mp4,800K,2,\r\n"
                                           "clip.mp4,12.5M,3,\r\n"));
-        // The page answers the upload's end; sub-page 0 is refreshed.
-        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), Fixture::refreshFrames(), 5000);
+        // The page answers the upload's end: it reads the playlist back from
+        // the device (names, then list 0), then refreshes sub-page 0.
+        const Frames readBack{frame(0x0B, bytes({2, 0})), frame(0x0B, bytes({1, 0}))};
+        QTRY_COMPARE_WITH_TIMEOUT(f->newFrames(), readBack + Fixture::refreshFrames(), 5000);
         QVERIFY(!button("btn_save")->isEnabled());
         f->click("btn_refresh");
         QVERIFY(!button("btn_save")->isEnabled());

@@ -82,7 +82,14 @@ private slots:
         QCOMPARE(f->newFrames(), frames);
         QCOMPARE(noticeText(), QString());
         if (to == 1) {
-            QCOMPARE(multiList()->names(), (QStringList{"list1.txt", "list2.txt", "list3.txt"}));
+            QStringList names{"list1.txt", "list2.txt", "list3.txt"};
+            if (action == QLatin1String("btn_save_editList")) {
+                // The saved playlist is listed once the device has read it back.
+                names << QStringLiteral("demo.txt");
+                QTRY_COMPARE_WITH_TIMEOUT(multiList()->names(), names, 5000);
+            } else {
+                QCOMPARE(multiList()->names(), names);
+            }
             QCOMPARE(int(multiList()->usingItem()), 0);
         }
     }

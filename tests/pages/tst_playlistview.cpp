@@ -513,7 +513,11 @@ void TestPlayListView::geometryArithmetic()
     QFETCH(QRect, down);
 
     const QString name = QStringLiteral("clip.mp4");
-    const PlayListRowGeometry g = PlayListRowGeometry::compute(row, name);
+    // Drawn in a font smaller than the 8-point minimum, the name's rectangle
+    // is the minimum.
+    QFont drawing;
+    drawing.setPointSize(6);
+    const PlayListRowGeometry g = PlayListRowGeometry::compute(row, name, drawing);
     QCOMPARE(g.size, size);
     QCOMPARE(g.cycles, cycles);
     QCOMPARE(g.cyclesAdd, plus);

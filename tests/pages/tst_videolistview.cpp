@@ -314,7 +314,11 @@ void TestVideoListView::geometryArithmetic()
     QFETCH(QRect, remove);
 
     const QString name = QStringLiteral("clip.mp4");
-    const VideoListRowGeometry g = VideoListRowGeometry::compute(row, name);
+    // Drawn in a font smaller than the 8-point minimum, the name's rectangle
+    // is the minimum.
+    QFont drawing;
+    drawing.setPointSize(6);
+    const VideoListRowGeometry g = VideoListRowGeometry::compute(row, name, drawing);
     QCOMPARE(g.size, size);
     QCOMPARE(g.remove, remove);
     QCOMPARE(g.number, QRect(row.x() + 20, row.y(), 30, 58));

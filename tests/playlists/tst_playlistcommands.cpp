@@ -6,6 +6,7 @@
 #include "fakedevice.h"
 #include "netnsguard.h"
 #include "playlistmanager.h"
+#include "playlistresult.h"
 #include "sharedcontrollink.h"
 #include "socketmanager.h"
 #include "usingplaylist.h"
@@ -353,7 +354,7 @@ void TestPlayListCommands::stepping_data()
     QTest::newRow("previous in a list of 300")
         << false << 300 << hex("35A40C 0000") << 0 << 299 << F{query, play(299)};
     QTest::newRow("previous with no known items sends nothing")
-        << false << 0 << hex("35A40C 02") << 2 << 42 << F{};
+        << false << 0 << hex("35A40C 02") << int(PlayListResult::EmptyList) << 42 << F{};
     QTest::newRow("previous with a bad index answer")
         << false << 3 << hex("35A40C 000102") << 5 << 42 << F{query};
     QTest::newRow("next with a bad index answer")
