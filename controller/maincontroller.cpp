@@ -14,8 +14,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <memory>
-
 namespace {
 constexpr int kReadAttempts = 3;
 constexpr int kThreadQuitWaitMs = 500;
@@ -47,6 +45,8 @@ MainController::MainController()
             &MainController::onDeviceConnectEnd);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
+    connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
+            &MainController::runIdleJobs);
 
     mFileSendWorker = new FileSendWorker;
     mWorkerThread = new QThread;
@@ -155,22 +155,25 @@ void MainController::onDeviceConnectEnd(int ret)
     emit connectToDeviceEnd(ret);
 }
 
+// A step refused as busy says nothing about the device: Busy, not Failed.
 int MainController::refreshPlayList()
 {
+    const auto failed = [](int ret, const char *line) {
+        qDebug() << line;
+        return ret == ExchangeResult::Busy ? int(ExchangeResult::Busy)
+                                           : int(ControllerResult::Failed);
+    };
     QByteArray nameData;
-    if (mDeviceConnection->getUsingPlayListName(nameData) != ExchangeResult::Ok) {
-        qDebug() << "get using playlist name failed!";
-        return ControllerResult::Failed;
-    }
+    int ret = mDeviceConnection->getUsingPlayListName(nameData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get using playlist name failed!");
     QByteArray playListData;
-    if (mDeviceConnection->getPlaylistData(playListData) != ExchangeResult::Ok) {
-        qDebug() << "get playlist data failed!";
-        return ControllerResult::Failed;
-    }
-    if (mDeviceConnection->getDeviceStateData(mDeviceStateData) != ExchangeResult::Ok) {
-        qDebug() << "get device data failed!";
-        return ControllerResult::Failed;
-    }
+    ret = mDeviceConnection->getPlaylistData(playListData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get playlist data failed!");
+    ret = mDeviceConnection->getDeviceStateData(mDeviceStateData);
+    if (ret != ExchangeResult::Ok)
+        return failed(ret, "get device data failed!");
     if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) !=
         PlayListResult::Ok) {
         qDebug() << "update playlist failed!";
@@ -215,15 +218,25 @@ bool MainController::isExchangeInProgress() const
 
 void MainController::callWhenIdle(QObject *context, std::function<void()> job)
 {
-    if (!isExchangeInProgress()) {
-        job();
+    mIdleJobs.append({QPointer<QObject>(context), std::move(job)});
+    // Otherwise exchangeFinished() runs it, or the job now running does.
+    if (!isExchangeInProgress())
+        runIdleJobs();
+}
+
+// In order, one at a time: a job that waits in a dialog holds the next ones
+// back, and a job's own exchanges end before the next job starts.
+void MainController::runIdleJobs()
+{
+    if (mRunningIdleJobs)
         return;
+    mRunningIdleJobs = true;
+    while (!mIdleJobs.isEmpty() && !isExchangeInProgress()) {
+        const IdleJob next = mIdleJobs.takeFirst();
+        if (next.context)
+            next.job();
     }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(this, &MainController::exchangeFinished, context, [once, job] {
-        QObject::disconnect(*once);
-        job();
-    });
+    mRunningIdleJobs = false;
 }
 
 int MainController::getPlayListIndex(signed char &index)

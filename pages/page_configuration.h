@@ -1,5 +1,7 @@
 #pragma once
 
+#include "heldactions.h"
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -54,4 +56,5 @@ private:
     QWidget *mParentWindow = nullptr;
     int mPendingLightValue = 0;
     bool mLightSendQueued = false;
+    HeldActions mHeld;
 };

@@ -10,9 +10,9 @@
 #include "uploadresult.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -34,7 +34,6 @@ const char kPausedStyle[] =
 
 const int kMaxPlayListNameLength = 25;
 const int kUploadDone = 100;
-const int kRestartNoticeWaitMs = 100;
 const int kRefreshAfterUploadWaitMs = 500;
 
 MainController *controller()
@@ -42,9 +41,18 @@ MainController *controller()
     return MainController::getInstance();
 }
 
+template <typename Record> QStringList namesOf(const QList<Record> &records)
+{
+    QStringList names;
+    for (const Record &record : records)
+        names << record.name;
+    return names;
+}
+
 } // namespace
 
-Page_PlayList::Page_PlayList(QWidget *parent) : QWidget(parent), ui(new Ui::Page_PlayList)
+Page_PlayList::Page_PlayList(QWidget *parent)
+    : QWidget(parent), ui(new Ui::Page_PlayList), mHeld(this)
 {
     mDialog = new Dialog;
     ui->setupUi(this);
@@ -123,12 +131,19 @@ bool Page_PlayList::askYesCancel(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void Page_PlayList::processEventsFor(int ms)
+QStringList Page_PlayList::playListNames() const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return namesOf(ui->listView_playList->items());
+}
+
+QStringList Page_PlayList::videoNames() const
+{
+    return namesOf(ui->listView_videoList->items());
+}
+
+QStringList Page_PlayList::multiListNames() const
+{
+    return ui->listView_multiLists->names();
 }
 
 void Page_PlayList::disablePlayListButton(bool disable)
@@ -177,6 +192,8 @@ void Page_PlayList::refresh()
 
 void Page_PlayList::on_btn_play_clicked()
 {
+    if (mHeld.hold([this] { on_btn_play_clicked(); }))
+        return;
     MainController *c = controller();
     if (c->getPlayerState() == PlayerState::Playing) {
         c->pausePlayer();
@@ -189,11 +206,15 @@ void Page_PlayList::on_btn_play_clicked()
 
 void Page_PlayList::on_btn_last_clicked()
 {
+    if (mHeld.hold([this] { on_btn_last_clicked(); }))
+        return;
     playNeighbour(&MainController::playPrevPlayItem);
 }
 
 void Page_PlayList::on_btn_next_clicked()
 {
+    if (mHeld.hold([this] { on_btn_next_clicked(); }))
+        return;
     playNeighbour(&MainController::playNextPlayItem);
 }
 
@@ -211,6 +232,13 @@ void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
 
 void Page_PlayList::onItemPlayButtonPressed(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
+            [this](int row) {
+                ui->listView_playList->setPlayingItem(static_cast<signed char>(row));
+                onItemPlayButtonPressed(row);
+            }))
+        return;
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
     if (c->playSpecificItem(index) == ControllerResult::Ok) {
@@ -221,6 +249,9 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
 
 void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
 {
+    if (mHeld.hold(ui->btn_deviceSwitch, checked,
+                   [this, checked] { on_btn_deviceSwitch_clicked(checked); }))
+        return;
     // A refused request leaves the box as the click set it; the controller's
     // connectFailed() has shown the notice.
     MainController *c = controller();
@@ -244,6 +275,8 @@ void Page_PlayList::on_btn_test_clicked()
 
 void Page_PlayList::on_btn_refresh_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
+        return;
     qDebug() << "Refresh button clicked";
     if (controller()->refreshPlayList() != ControllerResult::Ok) {
         popupDialog(UnconnectMode);
@@ -259,6 +292,10 @@ void Page_PlayList::onPlayListChanged()
 
 void Page_PlayList::onItemDeleteButtonPressed(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
+            [this](int row) { onItemDeleteButtonPressed(row); }))
+        return;
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
     if (!askYesCancel(tr("Are you sure to delete ") + name + QLatin1Char('?'))) {
@@ -271,6 +308,8 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
 
 void Page_PlayList::on_btn_clear_clicked()
 {
+    if (mHeld.hold([this] { on_btn_clear_clicked(); }))
+        return;
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
     if (!askYesCancel(tr("Are you sure to clear all of items?"))) {
         qDebug() << "cancel delete";
@@ -307,7 +346,7 @@ void Page_PlayList::on_btn_back_editList_clicked()
 void Page_PlayList::onCurrentIndexChanged(int index)
 {
     // Every arrival at the named playlists reads them again.
-    if (index != MultiListsPage)
+    if (index != MultiListsPage || mHeld.hold([this, index] { onCurrentIndexChanged(index); }))
         return;
     MainController *c = controller();
     QStringList names;
@@ -321,6 +360,8 @@ void Page_PlayList::onCurrentIndexChanged(int index)
 
 void Page_PlayList::on_btn_refresh_multi_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_multi_clicked(); }))
+        return;
     QStringList names;
     controller()->getMultiList(names);
     if (!names.isEmpty())
@@ -335,6 +376,13 @@ void Page_PlayList::on_btn_back_clicked()
 
 void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button)
 {
+    if (mHeld.hold(
+            ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
+            mParentWindow,
+            [this, button](int row) {
+                onMultiListItemButtonPressed(static_cast<signed char>(row), button);
+            }))
+        return;
     MainController *c = controller();
     switch (button) {
     case Ml::UseButton:
@@ -377,6 +425,8 @@ void Page_PlayList::on_btn_add_2_clicked()
 
 void Page_PlayList::showVideoList(bool picking)
 {
+    if (mHeld.hold([this, picking] { showVideoList(picking); }))
+        return;
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -397,6 +447,8 @@ void Page_PlayList::on_btn_add_editList_clicked()
 
 void Page_PlayList::on_btn_refresh_videoList_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_videoList_clicked(); }))
+        return;
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -421,12 +473,18 @@ void Page_PlayList::on_btn_ok_videoList_clicked()
 
 void Page_PlayList::onVideoListItemDeleted(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(videoNames(), index), [this] { return videoNames(); }, mParentWindow,
+            [this](int row) { onVideoListItemDeleted(row); }))
+        return;
     controller()->deletePlayItem(index, true);
     on_btn_refresh_videoList_clicked();
 }
 
 void Page_PlayList::on_btn_clear_videolist_clicked()
 {
+    if (mHeld.hold([this] { on_btn_clear_videolist_clicked(); }))
+        return;
     if (runMyDialog(true, tr("Confirm to delete all the videos?")))
         controller()->clearVideoList();
     on_btn_refresh_videoList_clicked();
@@ -506,6 +564,9 @@ void Page_PlayList::on_btn_add_video_clicked()
 
 void Page_PlayList::addVideoToHost()
 {
+    // The file dialog waits for the user: never inside an exchange.
+    if (mHeld.hold([this] { addVideoToHost(); }))
+        return;
     qDebug() << "Add button clicked";
     // Each list ends with a space; the update pattern names one exact file.
     const QString video = QStringLiteral("*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv "
@@ -542,17 +603,17 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
         popupDialog(FileSendErrorMode);
         return;
     }
+    // The window keeps painting and taking input by itself: the pauses are
+    // timers, so that no click is handled inside this slot, which may itself
+    // run inside an exchange's wait.
     if (fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive)) {
         popupDialog(WillRestartMode);
-        processEventsFor(kRestartNoticeWaitMs);
         return;
     }
     ui->progressBar->setFormat(tr("Added file successfully"));
     qDebug() << "filename: " << fileName;
-    processEventsFor(kRefreshAfterUploadWaitMs);
-    // This report may arrive while another exchange (an earlier file's
-    // refresh) collects its answer: re-read after it, not into it.
-    MainController::getInstance()->callWhenIdle(this, [this] {
+    // The refreshes hold themselves until any running exchange is over.
+    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this] {
         const int current = ui->stackedWidget->currentIndex();
         if (current == PlayListPage)
             on_btn_refresh_clicked();

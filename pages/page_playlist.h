@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogmode.h"
+#include "heldactions.h"
 #include "multilistsbutton.h"
 
 #include <QString>
@@ -83,10 +84,13 @@ private:
     bool runMyDialog(bool confirm, const QString &text);
     // Yes/Cancel question in the platform's message box; true for Yes.
     static bool askYesCancel(const QString &text);
-    // Keeps the window responsive for ms milliseconds.
-    static void processEventsFor(int ms);
+    // The rows' names, by which a held row action finds its row again.
+    QStringList playListNames() const;
+    QStringList videoNames() const;
+    QStringList multiListNames() const;
 
     Ui::Page_PlayList *ui = nullptr;
     Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
+    HeldActions mHeld;
 };
