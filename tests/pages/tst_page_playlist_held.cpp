@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWindow>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -48,6 +50,7 @@ private slots:
 
     void clickDuringExchange_data();
     void clickDuringExchange();
+    void settingsSwitchDuringRefresh();
 
 private:
     using Frames = QList<QByteArray>;
@@ -205,6 +208,40 @@ void TestPagePlayListHeld::clickDuringExchange()
         QCOMPARE(PlaylistPageFixture::namesOf(play->items()), rowsAfter);
         QCOMPARE(PlaylistPageFixture::namesOf(f->device.state().contents.at(0)), rowsAfter);
     }
+}
+
+// On the settings page: a switch clicked while its Refresh waits for the
+// device keeps showing the device's state until the click is sent, right
+// after the Refresh.
+void TestPagePlayListHeld::settingsSwitchDuringRefresh()
+{
+    QVERIFY(f->start());
+    QTest::mouseClick(child<QPushButton>(f->window.get(), "menuBtn_configuration"), Qt::LeftButton);
+    auto *settings = child<QWidget>(f->window.get(), "page_configuration");
+    auto *box = child<QCheckBox>(settings, "checkBox_autoStart");
+    QVERIFY(box->isVisible());
+    const bool before = box->isChecked();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QPoint indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+
+    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 300; });
+    f->mark();
+    QTimer::singleShot(150, f->page, [&] { postClick(box, indicator); });
+    int during = -1;
+    QTimer::singleShot(400, f->page, [&] { during = box->isChecked() ? 1 : 0; });
+    QTest::mouseClick(child<QPushButton>(settings, "btn_refresh"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f->newFrames().size() >= 2, 5000);
+    QTest::qWait(800);
+
+    const Frames frames = f->newFrames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0), PlaylistDevice::frame(0x0A));
+    QCOMPARE(quint8(frames.at(1).at(3)), quint8(0x17));
+    QCOMPARE(during, before ? 1 : 0);
+    QCOMPARE(box->isChecked(), !before);
+    QCOMPARE(noticeText(), QString());
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPagePlayListHeld)
