@@ -146,11 +146,13 @@ bool MainController::is4gDevice()
 void MainController::onDeviceConnectEnd(int ret)
 {
     if (ret == ConnectResult::Connected) {
+        dropIdleJobs();
         int attempt = 0;
         while (attempt < kReadAttempts && refreshPlayList() != ControllerResult::Ok)
             ++attempt;
         if (attempt == kReadAttempts)
             ret = ConnectResult::ListsUnreadable;
+        dropIdleJobs();
     }
     emit connectToDeviceEnd(ret);
 }
@@ -222,6 +224,15 @@ void MainController::callWhenIdle(QObject *context, std::function<void()> job)
     // Otherwise exchangeFinished() runs it, or the job now running does.
     if (!isExchangeInProgress())
         runIdleJobs();
+}
+
+// What was held for the device connected before is not for this one: a
+// row found by its name there could be another item here.
+void MainController::dropIdleJobs()
+{
+    if (!mIdleJobs.isEmpty())
+        qDebug() << "new connection: dropped" << mIdleJobs.size() << "held actions";
+    mIdleJobs.clear();
 }
 
 // In order, one at a time: a job that waits in a dialog holds the next ones

@@ -100,7 +100,8 @@ public:
     bool isExchangeInProgress() const;
     // Runs job now when no exchange and no other job is under way, otherwise
     // once, on this thread, after them and after the jobs queued before it:
-    // one job at a time, in order. Dropped if context is destroyed first.
+    // one job at a time, in order. Dropped if context is destroyed first, and
+    // when a new connection is made before it ran.
     void callWhenIdle(QObject *context, std::function<void()> job);
 
 signals:
@@ -123,6 +124,7 @@ private:
     // The same, and returns Ok whatever the result.
     int reportFailureOnly(int ret);
     void runIdleJobs();
+    void dropIdleJobs();
 
     struct IdleJob
     {

@@ -6,7 +6,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-ClickedItem::ClickedItem(const QStringList &names, int row) : mName(names.value(row)), mRow(row) {}
+// Rows reach the pages as one signed byte: rows 128 to 255 arrive below zero.
+ClickedItem::ClickedItem(const QStringList &names, int row)
+    : mName(names.value(static_cast<unsigned char>(row))), mRow(static_cast<unsigned char>(row))
+{
+}
 
 int ClickedItem::rowIn(const QStringList &names) const
 {

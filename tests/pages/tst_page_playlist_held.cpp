@@ -51,6 +51,7 @@ private slots:
     void clickDuringExchange_data();
     void clickDuringExchange();
     void settingsSwitchDuringRefresh();
+    void heldActionDroppedByNewConnection();
 
 private:
     using Frames = QList<QByteArray>;
@@ -242,6 +243,28 @@ void TestPagePlayListHeld::settingsSwitchDuringRefresh()
     QCOMPARE(during, before ? 1 : 0);
     QCOMPARE(box->isChecked(), !before);
     QCOMPARE(noticeText(), QString());
+}
+
+// An action held for one connection does not run on the next: found by its
+// name, a row there could be another item.
+void TestPagePlayListHeld::heldActionDroppedByNewConnection()
+{
+    QVERIFY(f->start());
+    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 300; });
+    MainController *c = MainController::getInstance();
+    bool ran = false;
+    bool held = false;
+    QTimer::singleShot(400, f->page, [&] {
+        held = c->isExchangeInProgress();
+        c->callWhenIdle(f->page, [&] { ran = true; });
+    });
+    QSignalSpy end(c, &MainController::connectToDeviceEnd);
+    c->connectToDeviceInNormalMode(QStringLiteral("63K"));
+    QVERIFY(end.wait(10000));
+    QCOMPARE(end.first().first().toInt(), 0);
+    QTest::qWait(300);
+    QVERIFY(held);
+    QVERIFY(!ran);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPagePlayListHeld)
