@@ -14,18 +14,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -47,7 +51,7 @@ public:
     Injector(QWindow *window, QPoint a, QPoint b) : mWindow(window), mA(a), mB(b) {}
     std::atomic<bool> stop{false};
     QMutex mutex;
-    QList<qint64> queuedAt;
+    QList<QPair<qint64, QPoint>> queued; // when, and where in the window
 
 protected:
     void run() override
@@ -58,7 +62,7 @@ protected:
             first = !first;
             {
                 QMutexLocker lock(&mutex);
-                queuedAt.append(nowMs());
+                queued.append({nowMs(), at});
             }
             QWindowSystemInterface::handleMouseEvent(mWindow, at, mWindow->mapToGlobal(at),
                                                      Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
@@ -84,9 +88,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::MouseMove && watched == mViewport) {
+            // A move that changed nothing never arrives: skip to the one
+            // queued for this position.
+            const QPoint at = static_cast<QMouseEvent *>(event)->windowPos().toPoint();
             QMutexLocker lock(&mInjector->mutex);
-            if (mDelivered < mInjector->queuedAt.size())
-                mUnpainted.append(mInjector->queuedAt.at(mDelivered++));
+            while (mDelivered < mInjector->queued.size()) {
+                const auto next = mInjector->queued.at(mDelivered++);
+                if (next.second == at) {
+                    mUnpainted.append(next.first);
+                    break;
+                }
+            }
         } else if (event->type() == QEvent::Paint && watched == mViewport) {
             const qint64 now = nowMs();
             for (qint64 queued : qAsConst(mUnpainted))
@@ -102,6 +114,22 @@ private:
     int mDelivered = 0;
     QList<qint64> mUnpainted;
 };
+
+// Waits the way the program's main loop does, without the polling sleeps of
+// the test library's waits, which would count against the window.
+void runMainLoop(
+    int ms, std::function<bool()> done = [] { return false; })
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 struct Figures
 {
@@ -126,7 +154,7 @@ template <typename Work> Figures measure(PlaylistPageFixture &f, Work work)
     work();
     injector.stop = true;
     injector.wait();
-    QTest::qWait(300);
+    runMainLoop(300);
     qApp->removeEventFilter(&meter);
 
     Figures out;
@@ -171,9 +199,9 @@ int main(int argc, char **argv)
                f.mark();
                for (int i = 0; i < refreshes; ++i) {
                    QTest::mouseClick(button(f, "btn_refresh"), Qt::LeftButton);
-                   QTest::qWait(100);
+                   runMainLoop(100);
                }
-               f.waitForNewFrames(3 * refreshes, 20000);
+               runMainLoop(20000, [&] { return f.newFrames().size() >= 3 * refreshes; });
            }));
 
     QStringList files;
@@ -188,16 +216,16 @@ int main(int argc, char **argv)
                f.mark();
                MainController::getInstance()->addPlayFile(files);
                // Each finished file makes the page read the playlist again.
-               f.waitForNewFrames(3 * files.size(), 30000);
-               QTest::qWait(300);
+               runMainLoop(30000, [&] { return f.newFrames().size() >= 3 * files.size(); });
+               runMainLoop(300);
            }));
 
     f.device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 4000; });
     report("Refresh, each answer after 4 s", measure(f, [&] {
                f.mark();
                QTest::mouseClick(button(f, "btn_refresh"), Qt::LeftButton);
-               f.waitForNewFrames(3, 30000);
-               QTest::qWait(4500);
+               runMainLoop(30000, [&] { return f.newFrames().size() >= 3; });
+               runMainLoop(4500);
            }));
     return 0;
 }
