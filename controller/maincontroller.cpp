@@ -44,6 +44,8 @@ MainController::MainController()
             &MainController::onDeviceConnectEnd);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
+    connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
+            &MainController::runIdleJobs);
 
     mFileSendWorker = new FileSendWorker;
     mWorkerThread = new QThread;
@@ -143,22 +145,24 @@ bool MainController::is4gDevice()
 void MainController::onDeviceConnectEnd(int ret)
 {
     if (ret == ConnectResult::Connected) {
+        dropIdleJobs();
         int attempt = 0;
         while (attempt < kReadAttempts && refreshPlayList() != ControllerResult::Ok)
             ++attempt;
         if (attempt == kReadAttempts)
             ret = ConnectResult::ListsUnreadable;
+        dropIdleJobs();
     }
     emit connectToDeviceEnd(ret);
 }
 
+// A step refused as busy says nothing about the device: Busy, not Failed.
 int MainController::refreshPlayList()
 {
-    // Refused as busy says nothing about the device; the caller shows no
-    // notice for it.
     const auto failed = [](int ret, const char *line) {
         qDebug() << line;
-        return ret == ExchangeResult::Busy ? ret : int(ControllerResult::Failed);
+        return ret == ExchangeResult::Busy ? int(ExchangeResult::Busy)
+                                           : int(ControllerResult::Failed);
     };
     QByteArray nameData;
     int ret = mDeviceConnection->getUsingPlayListName(nameData);
@@ -215,15 +219,34 @@ bool MainController::isExchangeInProgress() const
 
 void MainController::callWhenIdle(QObject *context, std::function<void()> job)
 {
-    if (!isExchangeInProgress()) {
-        job();
+    mIdleJobs.append({QPointer<QObject>(context), std::move(job)});
+    // Otherwise exchangeFinished() runs it, or the job now running does.
+    if (!isExchangeInProgress())
+        runIdleJobs();
+}
+
+// What was held for the device connected before is not for this one: a
+// row found by its name there could be another item here.
+void MainController::dropIdleJobs()
+{
+    if (!mIdleJobs.isEmpty())
+        qDebug() << "new connection: dropped" << mIdleJobs.size() << "held actions";
+    mIdleJobs.clear();
+}
+
+// In order, one at a time: a job that waits in a dialog holds the next ones
+// back, and a job's own exchanges end before the next job starts.
+void MainController::runIdleJobs()
+{
+    if (mRunningIdleJobs)
         return;
+    mRunningIdleJobs = true;
+    while (!mIdleJobs.isEmpty() && !isExchangeInProgress()) {
+        const IdleJob next = mIdleJobs.takeFirst();
+        if (next.context)
+            next.job();
     }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(this, &MainController::exchangeFinished, context, [once, job] {
-        QObject::disconnect(*once);
-        job();
-    });
+    mRunningIdleJobs = false;
 }
 
 int MainController::getPlayListIndex(signed char &index)

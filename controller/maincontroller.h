@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -97,15 +98,16 @@ public:
     int setMobileData(bool on);
 
     // Control exchanges. Only one runs at a time; while it waits for its
-    // answer the event loop runs without user input. A device request made
-    // from a timer (or any other event) during that time returns
-    // ExchangeResult::Busy at once, sends nothing and raises no connectFailed().
+    // answer the event loop runs, user input included. A device request made
+    // by an event handled during that time returns ExchangeResult::Busy at
+    // once, sends nothing and raises no connectFailed().
     // kExchangeBusy is the same code under the name older callers use.
     static constexpr int kExchangeBusy = ExchangeResult::Busy;
     bool isExchangeInProgress() const;
-    // Runs job now when no exchange is in progress, otherwise once, on this
-    // thread, right after the running one ends (via exchangeFinished()).
-    // Dropped if context is destroyed first.
+    // Runs job now when no exchange and no other job is under way, otherwise
+    // once, on this thread, after them and after the jobs queued before it:
+    // one job at a time, in order. Dropped if context is destroyed first, and
+    // when a new connection is made before it ran.
     void callWhenIdle(QObject *context, std::function<void()> job);
 
 signals:
@@ -129,6 +131,16 @@ private:
     int reportFailureOnly(int ret);
     // Reads playlist `index`, with retries; the last result.
     int readPlayList(const signed char &index, QList<PlayListItem> &items);
+    void runIdleJobs();
+    void dropIdleJobs();
+
+    struct IdleJob
+    {
+        QPointer<QObject> context;
+        std::function<void()> job;
+    };
+    QList<IdleJob> mIdleJobs;
+    bool mRunningIdleJobs = false;
 
     DeviceConnection *mDeviceConnection = nullptr;
     PlayListManager *mPlayListManager = nullptr;

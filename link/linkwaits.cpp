@@ -2,8 +2,7 @@
 
 #include "socketmanager.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QThread>
@@ -13,24 +12,59 @@
 
 namespace {
 
-constexpr int kEventPassMs = 100;
 constexpr int kWaitSliceMs = 100;
+// What a wait's own wake-ups make its loop return; anything else means the
+// application asked every loop to end.
+constexpr int kWoken = 0x57a1;
+
+bool isSettled(const QTcpSocket *socket)
+{
+    const auto state = socket->state();
+    return state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState;
+}
+
+// One pass of a wait: a nested event loop rather than processEvents(), so
+// that it takes input as the main loop does and ends at once when the
+// application quits (as every loop started after that does). Woken by the
+// socket's news or after ms; false when the application is quitting.
+bool runLoop(int ms, QTcpSocket *socket)
+{
+    QEventLoop loop;
+    const auto wake = [&loop] { loop.exit(kWoken); };
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+    if (socket) {
+        QObject::connect(socket, &QIODevice::readyRead, &loop, wake);
+        QObject::connect(socket, &QAbstractSocket::stateChanged, &loop, wake);
+    }
+    timer.start(ms);
+    return loop.exec() == kWoken;
+}
 
 } // namespace
 
 namespace LinkWaits {
 
-void runEventsFor(int ms, QEventLoop::ProcessEventsFlags flags)
+bool runEventsFor(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
-        wake.start(int(qMin<qint64>(left, kEventPassMs)));
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        if (!runLoop(remainingMs(deadline), nullptr))
+            return false;
     }
+    return true;
+}
+
+bool runEventsUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
+                    QTcpSocket *socket)
+{
+    while (!done()) {
+        if (deadline.hasExpired() || !runLoop(remainingMs(deadline), socket))
+            return false;
+    }
+    return true;
 }
 
 int remainingMs(const QDeadlineTimer &deadline)
@@ -112,13 +146,22 @@ void discardPending(QTcpSocket *socket)
 // socket, so they are written only once the connection is up.
 bool writeWhenConnected(QTcpSocket *socket, const QByteArray &bytes, const QDeadlineTimer &deadline)
 {
-    const auto state = socket->state();
-    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
-        socket->waitForConnected(remainingMs(deadline));
+    runEventsUntil([socket] { return isSettled(socket); }, deadline, socket);
     if (socket->state() != QAbstractSocket::ConnectedState)
         return false;
     socket->write(bytes);
     return true;
+}
+
+bool waitAnswer(QTcpSocket *socket, const QDeadlineTimer &deadline)
+{
+    runEventsUntil(
+        [socket] {
+            return socket->bytesAvailable() > 0 ||
+                   socket->state() != QAbstractSocket::ConnectedState;
+        },
+        deadline, socket);
+    return socket->bytesAvailable() > 0;
 }
 
 } // namespace LinkWaits

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QEventLoop>
+
+#include <functional>
 
 class QTcpSocket;
 
@@ -11,9 +12,16 @@ class QTcpSocket;
 // interruption request (program exit) is seen promptly.
 namespace LinkWaits {
 
-// Keeps the calling thread's events flowing for ms milliseconds without
-// spinning: each pass blocks until an event arrives or the pass ends.
-void runEventsFor(int ms, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+// Keeps the calling thread's events flowing, user input included, for ms
+// milliseconds. False when the application is quitting: the wait then ends
+// at once, and so does every later one.
+bool runEventsFor(int ms);
+
+// Keeps the events flowing the same way until done() holds (checked again
+// whenever the socket reports data or a change of state) or the deadline
+// passes. False on time-out or when the application is quitting.
+bool runEventsUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
+                    QTcpSocket *socket);
 
 int remainingMs(const QDeadlineTimer &deadline);
 
@@ -32,8 +40,13 @@ bool waitReadable(QTcpSocket *socket, int ms);
 void discardPending(QTcpSocket *socket);
 
 // Writes once the connection is up; the wait for it counts against the
-// caller's deadline. False when it never came up.
+// caller's deadline and keeps the events flowing. False when it never came
+// up.
 bool writeWhenConnected(QTcpSocket *socket, const QByteArray &bytes,
                         const QDeadlineTimer &deadline);
+
+// Waits, with the events flowing, until the connection has data to read.
+// False when none came before the deadline or the connection is down.
+bool waitAnswer(QTcpSocket *socket, const QDeadlineTimer &deadline);
 
 } // namespace LinkWaits

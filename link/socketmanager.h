@@ -38,8 +38,9 @@ public:
     int connectToFilePort(const QString &ip, int port);
     int sendFileToHost(QFile &file);
 
-    // Bounds of one answer collection against a device that never falls silent.
-    static constexpr int kMaxCollectMs = 30000;
+    // Bounds of one answer collection against a device that never falls
+    // silent; an answer that goes past them is a failed request.
+    static constexpr int kMaxCollectMs = 5000;
     static constexpr int kMaxCollectBytes = 16 * 1024 * 1024;
     // How much of the control connection is buffered between reads; a fast
     // sender is held back by the network instead of filling memory.
@@ -72,7 +73,7 @@ private:
     void onHostConnected();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
-    void collectAnswer(InstructionNum code, QByteArray &answer);
+    bool collectAnswer(InstructionNum code, QByteArray &answer);
     void beginExchange();
     void endExchange();
     void announceIdle();

@@ -44,6 +44,13 @@ QByteArray controlFrame(char codeByte, QByteArray payload)
     return frame;
 }
 
+// A query's answer is worth something only when it is the answer to this
+// request; any other instruction takes whatever comes back as its answer.
+bool isQuery(InstructionNum code)
+{
+    return code == GetDeviceState || code == ReadFile || code == GetUsingPlayList;
+}
+
 bool isAnswerHead(const QByteArray &chunk, char codeByte)
 {
     return chunk.size() >= 3 && chunk.at(0) == kMarker1 && chunk.at(1) == kMarker2 &&
@@ -100,7 +107,7 @@ int SocketManager::connectToHost(const QString &ip, int port)
     {
         ExchangeGuard guard(this);
         mControlTcpSocket->disconnectFromHost();
-        runEventsFor(kReconnectPauseMs, QEventLoop::ExcludeUserInputEvents);
+        runEventsFor(kReconnectPauseMs);
         // An attempt still looking up or connecting ignores the orderly close
         // and would make the socket refuse the new attempt; bytes written to
         // a failed attempt must not reach the next device either.
@@ -127,7 +134,7 @@ int SocketManager::sendPassword(const QString &password)
 
     const QDeadlineTimer deadline(kPasswordAnswerMs);
     if (!writeWhenConnected(mControlTcpSocket, password.toUtf8(), deadline) ||
-        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
+        !waitAnswer(mControlTcpSocket, deadline)) {
         qDebug() << "auth time out";
         return ExchangeResult::NoAnswer;
     }
@@ -158,30 +165,40 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
 
     ExchangeGuard guard(this);
     discardPending(mControlTcpSocket);
-    const QDeadlineTimer deadline(kFirstAnswerMs);
+    const QDeadlineTimer deadline(kFirstAnswerMs, Qt::PreciseTimer);
     if (!writeWhenConnected(mControlTcpSocket, frame, deadline) ||
-        !mControlTcpSocket->waitForReadyRead(remainingMs(deadline))) {
+        !waitAnswer(mControlTcpSocket, deadline)) {
         qDebug() << "Tesk: server answer timeout";
         return ExchangeResult::NoAnswer;
     }
     qDebug().nospace() << "Tesk: read ready, bytesAvailable: "
                        << mControlTcpSocket->bytesAvailable();
-    collectAnswer(code, answer);
+    QByteArray collected = answer;
+    if (!collectAnswer(code, collected))
+        return ExchangeResult::NoAnswer;
+    // A late answer to an earlier request that timed out is not this one's.
+    if (isQuery(code) && !isAnswerHead(collected, codeByte)) {
+        qDebug() << "WARNING: no answer to this request, request failed";
+        return ExchangeResult::NoAnswer;
+    }
+    answer = collected;
     return ExchangeResult::Ok;
 }
 
-// Reads answer bytes in windows until a window brings none, within a time
-// and byte bound against a device that never falls silent.
-void SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
+// Reads answer bytes in windows until a window brings none. False when the
+// answer does not end within the time and byte bounds, or the application
+// is quitting: the request has then failed.
+bool SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
 {
     const char codeByte = char(int(code) & 0xFF);
     QElapsedTimer collecting;
     collecting.start();
     qint64 collected = 0;
     for (;;) {
-        // User input waits until the exchange is over; a click handled now
-        // could start another exchange.
-        runEventsFor(kCollectWindowMs, QEventLoop::ExcludeUserInputEvents);
+        // Input is handled meanwhile; a request it makes is refused as busy,
+        // and the pages hold their actions until the exchange is over.
+        if (!runEventsFor(kCollectWindowMs))
+            return false;
         // The socket buffers at most kControlReadBufferBytes; what is taken
         // from it stops at the answer bound.
         const QByteArray chunk = mControlTcpSocket->read(kMaxCollectBytes - collected);
@@ -203,7 +220,8 @@ void SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
         if (collected >= kMaxCollectBytes || collecting.elapsed() >= kMaxCollectMs) {
             qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
                                << collected << " bytes";
-            break;
+            return false;
         }
     }
+    return true;
 }

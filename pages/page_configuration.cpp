@@ -28,7 +28,7 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 } // namespace
 
 Page_Configuration::Page_Configuration(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Page_Configuration), mParentWindow(parent)
+    : QWidget(parent), ui(new Ui::Page_Configuration), mParentWindow(parent), mHeld(this)
 {
     ui->setupUi(this);
     // A plain QWidget subclass paints no style-sheet background by itself.
@@ -154,6 +154,8 @@ void Page_Configuration::cancelLightSend()
 
 void Page_Configuration::on_btn_refresh_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
+        return;
     qDebug() << "Page_Configuration::on_btn_refresh_clicked";
     refreshConfiguration(true);
 }
@@ -183,16 +185,25 @@ void Page_Configuration::adjustLightValueLater()
 
 void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)
 {
+    if (mHeld.hold(ui->checkBox_autoStart, checked,
+                   [this, checked] { on_checkBox_autoStart_clicked(checked); }))
+        return;
     MainController::getInstance()->setAutoStartSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
 {
+    if (mHeld.hold(ui->checkBox_breathLight, checked,
+                   [this, checked] { on_checkBox_breathLight_clicked(checked); }))
+        return;
     MainController::getInstance()->setBreathLightSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_timeEdit_clicked(bool checked)
 {
+    if (mHeld.hold(ui->checkBox_timeEdit, checked,
+                   [this, checked] { on_checkBox_timeEdit_clicked(checked); }))
+        return;
     if (checked) {
         sendClockTimes();
         return;
@@ -210,6 +221,8 @@ void Page_Configuration::onTimeEditChanged()
 
 void Page_Configuration::on_btn_save_clicked()
 {
+    if (mHeld.hold([this] { on_btn_save_clicked(); }))
+        return;
     sendClockTimes();
     ui->btn_save->hide();
 }
@@ -223,6 +236,8 @@ void Page_Configuration::sendClockTimes()
 
 void Page_Configuration::on_spinBox_angle_editingFinished()
 {
+    if (mHeld.hold([this] { on_spinBox_angle_editingFinished(); }))
+        return;
     qDebug() << "spinBox_angle editing finished";
     if (mAngleHeld)
         return;
@@ -231,6 +246,8 @@ void Page_Configuration::on_spinBox_angle_editingFinished()
 
 void Page_Configuration::on_btn_conn_clicked()
 {
+    if (mHeld.hold([this] { on_btn_conn_clicked(); }))
+        return;
     const ServerType server = ServerType(ui->comboBox_cloud->currentIndex());
     if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)))
         return;
@@ -242,6 +259,8 @@ void Page_Configuration::on_btn_conn_clicked()
 
 void Page_Configuration::on_btn_discon_clicked()
 {
+    if (mHeld.hold([this] { on_btn_discon_clicked(); }))
+        return;
     qDebug() << "Page_Configuration::on_btn_discon_clicked";
     MyDialog dialog;
     dialog.setAsConfirmMode(tr("Confirm?"));
@@ -254,6 +273,9 @@ void Page_Configuration::on_btn_discon_clicked()
 
 void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
 {
+    if (mHeld.hold(ui->checkBox_hotspot, checked,
+                   [this, checked] { on_checkBox_hotspot_clicked(checked); }))
+        return;
     MainController *controller = MainController::getInstance();
     if (checked) {
         const bool on =
@@ -271,6 +293,9 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
 
 void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
 {
+    if (mHeld.hold(ui->checkBox_mobileData, checked,
+                   [this, checked] { on_checkBox_mobileData_clicked(checked); }))
+        return;
     MainController *controller = MainController::getInstance();
     if (checked) {
         if (controller->setMobileData(true) != ControllerResult::Ok)
@@ -299,6 +324,8 @@ void Page_Configuration::on_lineEdit_hotspotKey_textEdited(QString text)
 
 void Page_Configuration::on_btn_hospotConfirm_clicked()
 {
+    if (mHeld.hold([this] { on_btn_hospotConfirm_clicked(); }))
+        return;
     const QString key = ui->lineEdit_hotspotKey->text();
     if (key.size() < kHotspotKeyLength) {
         qDebug() << "too short hotspot key...";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "heldactions.h"
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -59,4 +61,5 @@ private:
     bool mLightSendQueued = false;
     // The angle shown is the nearest to a device value out of range.
     bool mAngleHeld = false;
+    HeldActions mHeld;
 };

@@ -19,7 +19,7 @@ enum SubPage
 }
 
 Page_DeviceConnection::Page_DeviceConnection(QWidget *parent)
-    : QWidget(parent), ui(new Ui::Page_DeviceConnection), mParentWindow(parent)
+    : QWidget(parent), ui(new Ui::Page_DeviceConnection), mParentWindow(parent), mHeld(this)
 {
     ui->setupUi(this);
     mDialog = new Dialog;
@@ -105,6 +105,8 @@ void Page_DeviceConnection::onConnectEnd(int ret)
 
 void Page_DeviceConnection::onPasswordEntered(QString password)
 {
+    if (mHeld.hold([this, password] { onPasswordEntered(password); }))
+        return;
     qDebug() << "Page_DeviceConnection::onPasswordEntered";
     disconnect(mDialog, &Dialog::passwordEntered, this, &Page_DeviceConnection::onPasswordEntered);
     MainController::getInstance()->sendPassword(password);
@@ -132,18 +134,24 @@ void Page_DeviceConnection::on_btn_conBack_clicked()
 
 void Page_DeviceConnection::on_netBtn_manConnect_clicked()
 {
+    if (mHeld.hold([this] { on_netBtn_manConnect_clicked(); }))
+        return;
     MainController::getInstance()->connectToDeviceInNetMode(ui->lineEdit_Ip->displayText(),
                                                             ui->comboBox_deviceType->currentText());
 }
 
 void Page_DeviceConnection::on_normalBtn_connect_clicked()
 {
+    if (mHeld.hold([this] { on_normalBtn_connect_clicked(); }))
+        return;
     MainController::getInstance()->connectToDeviceInNormalMode(
         ui->comboBox_deviceType_ap->currentText());
 }
 
 void Page_DeviceConnection::on_btn_search_clicked()
 {
+    if (mHeld.hold([this] { on_btn_search_clicked(); }))
+        return;
     ui->lcdNumber->display(0);
     ui->comboBox_searchResult->clear();
     MainController::getInstance()->searchDevice();
@@ -151,6 +159,8 @@ void Page_DeviceConnection::on_btn_search_clicked()
 
 void Page_DeviceConnection::on_netBtn_connect_clicked()
 {
+    if (mHeld.hold([this] { on_netBtn_connect_clicked(); }))
+        return;
     ui->netBtn_connect->setEnabled(false);
     MainController::getInstance()->connectToDeviceBySeachedResult(
         ui->comboBox_searchResult->currentText());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogmode.h"
+#include "heldactions.h"
 
 #include <QString>
 #include <QWidget>
@@ -48,4 +49,5 @@ private:
     Ui::Page_DeviceConnection *ui = nullptr;
     Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
+    HeldActions mHeld;
 };

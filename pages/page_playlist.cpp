@@ -12,8 +12,8 @@
 #include "uploadresult.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QTimer>
 
 namespace {
 
@@ -35,7 +35,6 @@ const char kPausedStyle[] =
 
 const int kMaxPlayListNameLength = 25;
 const int kUploadDone = 100;
-const int kRestartNoticeWaitMs = 100;
 const int kRefreshAfterUploadWaitMs = 500;
 
 MainController *controller()
@@ -49,9 +48,18 @@ int rowOf(int signalled)
     return static_cast<unsigned char>(signalled);
 }
 
+template <typename Record> QStringList namesOf(const QList<Record> &records)
+{
+    QStringList names;
+    for (const Record &record : records)
+        names << record.name;
+    return names;
+}
+
 } // namespace
 
-Page_PlayList::Page_PlayList(QWidget *parent) : QWidget(parent), ui(new Ui::Page_PlayList)
+Page_PlayList::Page_PlayList(QWidget *parent)
+    : QWidget(parent), ui(new Ui::Page_PlayList), mHeld(this)
 {
     mDialog = new Dialog;
     ui->setupUi(this);
@@ -124,12 +132,19 @@ bool Page_PlayList::runMyDialog(bool confirm, const QString &text)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void Page_PlayList::processEventsFor(int ms)
+QStringList Page_PlayList::playListNames() const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return namesOf(ui->listView_playList->items());
+}
+
+QStringList Page_PlayList::videoNames() const
+{
+    return namesOf(ui->listView_videoList->items());
+}
+
+QStringList Page_PlayList::multiListNames() const
+{
+    return ui->listView_multiLists->names();
 }
 
 void Page_PlayList::disablePlayListButton(bool disable)
@@ -188,12 +203,15 @@ void Page_PlayList::forgetDevice()
     ui->label_playListName->clear();
     ui->btn_save->setEnabled(false);
     ui->btn_multiLists->hide();
+    mPendingSaves.clear();
 }
 
 // --- Player -------------------------------------------------------------------
 
 void Page_PlayList::on_btn_play_clicked()
 {
+    if (mHeld.hold([this] { on_btn_play_clicked(); }))
+        return;
     MainController *c = controller();
     if (c->getPlayerState() == PlayerState::Playing) {
         c->pausePlayer();
@@ -206,11 +224,15 @@ void Page_PlayList::on_btn_play_clicked()
 
 void Page_PlayList::on_btn_last_clicked()
 {
+    if (mHeld.hold([this] { on_btn_last_clicked(); }))
+        return;
     playNeighbour(&MainController::playPrevPlayItem);
 }
 
 void Page_PlayList::on_btn_next_clicked()
 {
+    if (mHeld.hold([this] { on_btn_next_clicked(); }))
+        return;
     playNeighbour(&MainController::playNextPlayItem);
 }
 
@@ -228,6 +250,13 @@ void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
 
 void Page_PlayList::onItemPlayButtonPressed(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
+            [this](int row) {
+                ui->listView_playList->setPlayingItem(static_cast<signed char>(row));
+                onItemPlayButtonPressed(row);
+            }))
+        return;
     index = rowOf(index);
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
@@ -239,6 +268,9 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
 
 void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
 {
+    if (mHeld.hold(ui->btn_deviceSwitch, checked,
+                   [this, checked] { on_btn_deviceSwitch_clicked(checked); }))
+        return;
     // A refused request leaves the box as the click set it; the controller's
     // connectFailed() has shown the notice.
     MainController *c = controller();
@@ -262,6 +294,8 @@ void Page_PlayList::on_btn_test_clicked()
 
 void Page_PlayList::on_btn_refresh_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
+        return;
     qDebug() << "Refresh button clicked";
     const int ret = controller()->refreshPlayList();
     if (ret == ControllerResult::Ok)
@@ -277,6 +311,10 @@ void Page_PlayList::onPlayListChanged()
 
 void Page_PlayList::onItemDeleteButtonPressed(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
+            [this](int row) { onItemDeleteButtonPressed(row); }))
+        return;
     index = rowOf(index);
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
@@ -291,6 +329,8 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
 
 void Page_PlayList::on_btn_clear_clicked()
 {
+    if (mHeld.hold([this] { on_btn_clear_clicked(); }))
+        return;
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
     if (!DeviceText::askYesCancel(tr("Are you sure to clear all of items?"))) {
         qDebug() << "cancel delete";
@@ -328,7 +368,7 @@ void Page_PlayList::on_btn_back_editList_clicked()
 void Page_PlayList::onCurrentIndexChanged(int index)
 {
     // Every arrival at the named playlists reads them again.
-    if (index != MultiListsPage)
+    if (index != MultiListsPage || mHeld.hold([this, index] { onCurrentIndexChanged(index); }))
         return;
     MainController *c = controller();
     QStringList names;
@@ -342,6 +382,8 @@ void Page_PlayList::onCurrentIndexChanged(int index)
 
 void Page_PlayList::on_btn_refresh_multi_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_multi_clicked(); }))
+        return;
     QStringList names;
     controller()->getMultiList(names);
     if (!names.isEmpty())
@@ -356,6 +398,13 @@ void Page_PlayList::on_btn_back_clicked()
 
 void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button)
 {
+    if (mHeld.hold(
+            ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
+            mParentWindow,
+            [this, button](int row) {
+                onMultiListItemButtonPressed(static_cast<signed char>(row), button);
+            }))
+        return;
     MainController *c = controller();
     switch (button) {
     case Ml::UseButton:
@@ -398,6 +447,8 @@ void Page_PlayList::on_btn_add_2_clicked()
 
 void Page_PlayList::showVideoList(bool picking)
 {
+    if (mHeld.hold([this, picking] { showVideoList(picking); }))
+        return;
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -418,6 +469,8 @@ void Page_PlayList::on_btn_add_editList_clicked()
 
 void Page_PlayList::on_btn_refresh_videoList_clicked()
 {
+    if (mHeld.hold([this] { on_btn_refresh_videoList_clicked(); }))
+        return;
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -442,12 +495,18 @@ void Page_PlayList::on_btn_ok_videoList_clicked()
 
 void Page_PlayList::onVideoListItemDeleted(int index)
 {
+    if (mHeld.hold(
+            ClickedItem(videoNames(), index), [this] { return videoNames(); }, mParentWindow,
+            [this](int row) { onVideoListItemDeleted(row); }))
+        return;
     controller()->deletePlayItem(rowOf(index), true);
     on_btn_refresh_videoList_clicked();
 }
 
 void Page_PlayList::on_btn_clear_videolist_clicked()
 {
+    if (mHeld.hold([this] { on_btn_clear_videolist_clicked(); }))
+        return;
     if (runMyDialog(true, tr("Confirm to delete all the videos?")))
         controller()->clearVideoList();
     on_btn_refresh_videoList_clicked();
@@ -594,6 +653,9 @@ void Page_PlayList::on_btn_add_video_clicked()
 
 void Page_PlayList::addVideoToHost()
 {
+    // The file dialog waits for the user: never inside an exchange.
+    if (mHeld.hold([this] { addVideoToHost(); }))
+        return;
     qDebug() << "Add button clicked";
     // Each list ends with a space; the update pattern names one exact file.
     const QString video = QStringLiteral("*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv "
@@ -633,9 +695,11 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
             keepEdits(mPendingSaves.take(fileName));
         return;
     }
+    // The window keeps painting and taking input by itself: the pauses are
+    // timers, so that no click is handled inside this slot, which may itself
+    // run inside an exchange's wait.
     if (fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive)) {
         popupDialog(WillRestartMode);
-        processEventsFor(kRestartNoticeWaitMs);
         return;
     }
     // A playlist file is not acknowledged: it counts as added only once
@@ -643,16 +707,17 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     if (!playListSave)
         ui->progressBar->setFormat(tr("Added file successfully"));
     qDebug() << "filename: " << fileName;
-    processEventsFor(kRefreshAfterUploadWaitMs);
-    // This report may arrive while another exchange (an earlier file's
-    // refresh) collects its answer: re-read after it, not into it.
-    MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
-        if (playListSave && !confirmSaved(fileName))
-            return;
-        const int current = ui->stackedWidget->currentIndex();
-        if (current == PlayListPage)
-            on_btn_refresh_clicked();
-        else if (current == VideoListPage)
-            on_btn_refresh_videoList_clicked();
+    // The window keeps taking input meanwhile; the read-back and the
+    // refreshes wait for any exchange still running.
+    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave] {
+        MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
+            if (playListSave && !confirmSaved(fileName))
+                return;
+            const int current = ui->stackedWidget->currentIndex();
+            if (current == PlayListPage)
+                on_btn_refresh_clicked();
+            else if (current == VideoListPage)
+                on_btn_refresh_videoList_clicked();
+        });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogmode.h"
+#include "heldactions.h"
 #include "multilistsbutton.h"
 
 #include "playlistitem.h"
@@ -112,11 +113,14 @@ private:
     // otherwise says so and brings the edits back.
     bool confirmSaved(const QString &fileName);
     void keepEdits(const PlayListSave &save);
-    // Keeps the window responsive for ms milliseconds.
-    static void processEventsFor(int ms);
+    // The rows' names, by which a held row action finds its row again.
+    QStringList playListNames() const;
+    QStringList videoNames() const;
+    QStringList multiListNames() const;
 
     Ui::Page_PlayList *ui = nullptr;
     Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
     QHash<QString, PlayListSave> mPendingSaves; // by the name the upload reports
+    HeldActions mHeld;
 };

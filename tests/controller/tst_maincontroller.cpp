@@ -183,6 +183,8 @@ void TestMainController::requestDuringExchange()
     int deferred = -1;
     QTimer::singleShot(0, this, [&] {
         seenInProgress = mController->isExchangeInProgress();
+        // The running exchange's own request is out before this one is made.
+        QVERIFY(mDevice.waitForFrames(framesBefore + 1, 5000));
         const int immediate = request();
         if (code == AdjustLight)
             QCOMPARE(immediate, MainController::kExchangeBusy);

@@ -48,6 +48,8 @@ private slots:
         c->connectToDeviceInNormalMode(QStringLiteral("63K"));
         QVERIFY(end.wait(120000));
         QCOMPARE(end.count(), 1);
+        // An answer that never ends is a failed request, not an empty list.
+        QCOMPARE(end.at(0).at(0).toInt(), 5);
         const qint64 growth = ProcessStats::peakMemory() - peakBefore;
         if (ProcessStats::peakMemoryMeaningful())
             QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),

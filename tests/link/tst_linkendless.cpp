@@ -60,13 +60,17 @@ void TestLinkEndless::neverSilentDeviceEndsAtBound()
     mDevice->setControlResponder([stream](const QByteArray &) { return stream; });
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
-    QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+    QByteArray answer("cached");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 3);
 
-    QVERIFY(answer.startsWith(answerHead(0x0B) + QByteArray(3, '\0')));
-    QVERIFY2(answer.size() >= SocketManager::kMaxCollectBytes,
-             qPrintable(QString::number(answer.size())));
-    QVERIFY2(answer.size() < streamSize / 2, qPrintable(QString::number(answer.size())));
+    // A request whose answer never ends has failed: nothing of it is kept.
+    QCOMPARE(answer, QByteArray("cached"));
+    QVERIFY2(clock.elapsed() < 5000 + SocketManager::kMaxCollectMs + 1000,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(mDevice->frames(), QList<QByteArray>{bytes({0x05, 0x35, 0xA4, 0x0B, 0x04, 0x00})});
+    QVERIFY(streamSize > SocketManager::kMaxCollectBytes);
 }
 
 void TestLinkEndless::neverSilentDeviceStaysBounded_data()
@@ -97,13 +101,12 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     QElapsedTimer clock;
     clock.start();
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 0);
+    // An answer that does not end is a failed request.
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 3);
     const qint64 elapsed = clock.elapsed();
     const qint64 growth = ProcessStats::peakMemory() - peakBefore;
 
-    QVERIFY(answer.startsWith(answerHead(0x0B)));
-    QVERIFY2(answer.size() <= SocketManager::kMaxCollectBytes,
-             qPrintable(QString::number(answer.size())));
+    QVERIFY(answer.isEmpty());
     if (ProcessStats::peakMemoryMeaningful())
         QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
                  qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
@@ -111,15 +114,14 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
         QVERIFY2(elapsed >= SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
         return;
     }
-    QCOMPARE(answer.size(), SocketManager::kMaxCollectBytes);
+    QVERIFY2(elapsed < 5000 + SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
 
     // The next exchange finds the connection still flooded: throwing the
     // stale bytes away must end as well.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
     QByteArray second;
-    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 0);
-    QVERIFY2(second.size() <= SocketManager::kMaxCollectBytes,
-             qPrintable(QString::number(second.size())));
+    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 3);
+    QVERIFY(second.isEmpty());
     if (ProcessStats::peakMemoryMeaningful())
         QVERIFY(ProcessStats::peakMemory() - peakBefore <
                 3 * qint64(SocketManager::kMaxCollectBytes));

@@ -52,7 +52,7 @@ private slots:
     void nestedRequestIsRefused_data();
     void nestedRequestIsRefused();
     void requestAfterExchangeFinishedGoesOut();
-    void clickWaitsForTheExchange();
+    void clickHandledDuringTheExchange();
 
 private:
     std::unique_ptr<FakeDevice> mDevice;
@@ -151,9 +151,11 @@ void TestLinkExchange::requestAfterExchangeFinishedGoesOut()
     QCOMPARE(mDevice->frames(), (QList<QByteArray>{frameOf(GetDeviceState), frameOf(PausePlayer)}));
 }
 
-// A click that arrives while an exchange collects its answer is handled
-// only after the exchange; the request it makes then goes out on its own.
-void TestLinkExchange::clickWaitsForTheExchange()
+// A click that arrives while an exchange waits for its answer is handled at
+// once, as the window system delivers it; the request it makes is refused
+// as busy, without a byte on the wire, and the exchange ends as it would
+// have.
+void TestLinkExchange::clickHandledDuringTheExchange()
 {
     QPushButton button(QStringLiteral("Pause"));
     button.resize(160, 48);
@@ -185,10 +187,10 @@ void TestLinkExchange::clickWaitsForTheExchange()
     order << "exchange over";
 
     QCOMPARE(answer, answerTo(GetDeviceState));
-    QTRY_COMPARE(order, (QStringList{"clicked", "exchange over", "click"}));
-    QCOMPARE(clickResult, 0);
-    QCOMPARE(clickAnswer, answerTo(PausePlayer));
-    QCOMPARE(mDevice->frames(), (QList<QByteArray>{frameOf(GetDeviceState), frameOf(PausePlayer)}));
+    QCOMPARE(order, (QStringList{"clicked", "click", "exchange over"}));
+    QCOMPARE(clickResult, int(SocketManager::kExchangeBusy));
+    QVERIFY(clickAnswer.isEmpty());
+    QCOMPARE(mDevice->frames(), QList<QByteArray>{frameOf(GetDeviceState)});
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestLinkExchange)

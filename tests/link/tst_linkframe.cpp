@@ -138,41 +138,57 @@ void TestLinkFrame::answerCollection_data()
     QTest::addColumn<QList<Chunk>>("chunks");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("result");
 
     const QByteArray state = answerHead(0x0A) + "state";
     const QByteArray file = answerHead(0x0B);
 
     QTest::newRow("recognised answer replaces the cached one")
         << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, false}} << state
-        << 0;
-    QTest::newRow("answer of another code is dropped")
+        << 0 << 0;
+    // A query's answer must begin with its own head, or the request failed
+    // (a late answer to an earlier request is not this one's).
+    QTest::newRow("answer of another code is dropped, the query fails")
         << int(GetDeviceState) << QByteArray("cached")
-        << QList<Chunk>{{0, answerHead(0x0C) + "x", false}} << QByteArray("cached") << 1;
-    QTest::newRow("two-byte answer is dropped")
+        << QList<Chunk>{{0, answerHead(0x0C) + "x", false}} << QByteArray("cached") << 1 << 3;
+    QTest::newRow("two-byte answer is dropped, the query fails")
         << int(GetDeviceState) << QByteArray("cached")
-        << QList<Chunk>{{0, bytes({0x35, 0xA4}), false}} << QByteArray("cached") << 1;
+        << QList<Chunk>{{0, bytes({0x35, 0xA4}), false}} << QByteArray("cached") << 1 << 3;
     QTest::newRow("continuation of a non-file answer is dropped")
         << int(GetDeviceState) << QByteArray()
-        << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1;
+        << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1 << 0;
     QTest::newRow("answer kept when the device hangs up after it")
         << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, true}} << state
-        << 0;
+        << 0 << 0;
     QTest::newRow("file answer kept when the device hangs up after its tail")
         << int(ReadFile) << QByteArray()
-        << QList<Chunk>{{0, file + "one,", false}, {300, "two", true}} << file + "one,two" << 0;
-    QTest::newRow("headerless ReadFile data is appended")
+        << QList<Chunk>{{0, file + "one,", false}, {300, "two", true}} << file + "one,two" << 0
+        << 0;
+    QTest::newRow("headerless ReadFile data alone fails, the answer kept")
         << int(ReadFile) << QByteArray("kept:") << QList<Chunk>{{0, "tail", false}}
-        << QByteArray("kept:tail") << 0;
-    QTest::newRow("ReadFile answer of another code is appended")
+        << QByteArray("kept:") << 0 << 3;
+    QTest::newRow("ReadFile answer of another code fails")
         << int(ReadFile) << QByteArray() << QList<Chunk>{{0, answerHead(0x0C) + "x", false}}
-        << answerHead(0x0C) + "x" << 0;
+        << QByteArray() << 0 << 3;
+    QTest::newRow("late answer and this one's in one chunk: the query fails")
+        << int(GetUsingPlayList) << QByteArray("cached")
+        << QList<Chunk>{{0, answerHead(0x0A) + "late" + answerHead(0x0C) + "name", false}}
+        << QByteArray("cached") << 1 << 3;
+    QTest::newRow("late answer, then this one's head in the next window replaces it")
+        << int(ReadFile) << QByteArray()
+        << QList<Chunk>{{0, answerHead(0x0C) + "late", false}, {300, file + "list", false}}
+        << file + "list" << 0 << 0;
+    QTest::newRow("any answer counts for an instruction that is no query")
+        << int(PausePlayer) << QByteArray("cached")
+        << QList<Chunk>{{0, answerHead(0x0C) + "late", false}} << QByteArray("cached") << 1 << 0;
     QTest::newRow("ReadFile answer in three windows arrives whole")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "one,", false}, {300, "two,", false}, {200, "three", false}}
-        << file + "one,two,three" << 0;
+        << file + "one,two,three" << 0 << 0;
     QTest::newRow("later ReadFile chunk with header replaces")
         << int(ReadFile) << QByteArray()
-        << QList<Chunk>{{0, file + "old", false}, {300, file + "new", false}} << file + "new" << 0;
+        << QList<Chunk>{{0, file + "old", false}, {300, file + "new", false}} << file + "new" << 0
+        << 0;
 }
 
 void TestLinkFrame::answerCollection()
@@ -182,12 +198,15 @@ void TestLinkFrame::answerCollection()
     QFETCH(QList<Chunk>, chunks);
     QFETCH(QByteArray, after);
     QFETCH(int, dropped);
+    QFETCH(int, result);
     mDevice->setControlResponder([chunks](const QByteArray &) { return chunks; });
 
     for (int i = 0; i < dropped; ++i)
         QTest::ignoreMessage(QtDebugMsg, "WARNING: wrong protocol of answer, ignore read data");
+    if (result != 0)
+        QTest::ignoreMessage(QtDebugMsg, "WARNING: no answer to this request, request failed");
     QByteArray answer = before;
-    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), result);
     QCOMPARE(answer, after);
 }
 

@@ -212,10 +212,11 @@ FakeDevice::FrameResponder PlaylistDevice::responder()
             constexpr int kPieces = 8;
             const int step = (answer.size() + kPieces - 1) / kPieces;
             for (int i = 0; i < answer.size(); i += step)
-                out.append({i == 0 ? 0 : s.readFileSpreadMs / kPieces, answer.mid(i, step), false});
+                out.append({i == 0 ? s.answerDelayMs : s.readFileSpreadMs / kPieces,
+                            answer.mid(i, step), false});
             return out;
         }
-        out.append({0, answer, false});
+        out.append({s.answerDelayMs, answer, false});
         return out;
     };
 }

@@ -33,6 +33,7 @@ public:
         bool switchOn = true;
         QSet<int> silentCodes;    // instructions left unanswered (time-out)
         int readFileSpreadMs = 0; // > 0: list answers arrive in pieces over this long
+        int answerDelayMs = 0;    // every answer starts this long after its request
         // What becomes of a playlist file (*.txt) on the transfer port.
         enum Uploads
         {

@@ -1,0 +1,36 @@
+#include "clickeditem.h"
+
+#include "dialogposition.h"
+#include "mydialog.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+// Rows reach the pages as one signed byte: rows 128 to 255 arrive below zero.
+ClickedItem::ClickedItem(const QStringList &names, int row)
+    : mName(names.value(static_cast<unsigned char>(row))), mRow(static_cast<unsigned char>(row))
+{
+}
+
+int ClickedItem::rowIn(const QStringList &names) const
+{
+    if (mName.isEmpty())
+        return -1;
+    if (mRow >= 0 && mRow < names.size() && names.at(mRow) == mName)
+        return mRow;
+    return names.indexOf(mName);
+}
+
+void ClickedItem::reportGone(QWidget *window) const
+{
+    qDebug() << "clicked item is gone, nothing done:" << mName;
+    auto *notice = new MyDialog;
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setAsInfoMode(
+        QCoreApplication::translate("ClickedItem", "%1 is no longer there; nothing was done.")
+            .arg(mName));
+    notice->setGeometry(0, 0, 350, 120);
+    if (window)
+        notice->move(dialogPosition(*window));
+    notice->show();
+}
