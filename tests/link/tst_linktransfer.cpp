@@ -112,6 +112,7 @@ private slots:
     void interruptionStopsTransfer();
     void cutFileEndsItsConnection_data();
     void cutFileEndsItsConnection();
+    void grownFileSendsOnlyAnnouncedLength();
     void droppedConnectionStopsReading();
     void answeredPlaylistDoesNotCountForNextFile();
 
@@ -561,6 +562,45 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     QCOMPARE(device.connectionCount(), 2);
     QVERIFY(device.waitForClosed(1, 5000));
     QVERIFY(!device.received(0).contains("next.mp4"));
+    QCOMPARE(device.received(1), stream("next.mp4", next));
+}
+
+// Regression: a file that grew while it was sent went out past the length
+// its header announced, and the device parsed the surplus as new commands.
+// Exactly the announced bytes go out, and the file fails like a cut one.
+void TestLinkTransfer::grownFileSendsOnlyAnnouncedLength()
+{
+    const qint64 size = 16 * 1024 * 1024;
+    const QString grownPath = makeSparseFile("grown.mp4", size);
+    const QByteArray next = pattern(3000);
+    const QString nextPath = makeFile("next.mp4", next);
+    QVERIFY(!grownPath.isEmpty() && !nextPath.isEmpty());
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    const FakeDevice::Handler acker = TransferPeer::answeringAll("\x01");
+    device.setHandler([acker, grownPath, size](FakeDevice::Session &s) {
+        if (s.index == 0 && !s.authed && s.pending.size() > 64 * 1024) {
+            s.authed = true;
+            QFile::resize(grownPath, 2 * size);
+        }
+        return acker(s);
+    });
+    QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
+
+    const QPair<int, int> results = sendTwo(grownPath, nextPath);
+
+    QCOMPARE(results.first, 6);
+    QCOMPARE(results.second, 0);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), (QList<QVariant>{grownPath, 100, 1}));
+    for (int i = 0; i + 1 < progress.size(); ++i)
+        QCOMPARE(progress.at(i).at(2).toInt(), 0);
+    QVERIFY(device.waitForClosed(1, 5000));
+    // The sparse file reads as zeros, before and after it grew.
+    const QByteArray announced = stream("grown.mp4", QByteArray(int(size), '\0'));
+    QCOMPARE(device.received(0).size(), announced.size());
+    QVERIFY(device.received(0) == announced);
     QCOMPARE(device.received(1), stream("next.mp4", next));
 }
 
