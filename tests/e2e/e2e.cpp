@@ -3,6 +3,8 @@
 #include "maincontroller.h"
 #include "simprocess.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -51,6 +53,16 @@ QString writeFile(const QString &name, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return QString();
     return QFileInfo(file).absoluteFilePath();
+}
+
+QString transcodeOutput(const QString &name)
+{
+    QStringList found;
+    QDirIterator it(QCoreApplication::applicationDirPath() + QStringLiteral("/transcode"), {name},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found.size() == 1 ? found.first() : QString();
 }
 
 QList<QList<QVariant>> upload(MainController *controller, const QStringList &files, int timeoutMs)

@@ -131,5 +131,7 @@ stray=$(printf '%s\n' "$found" |
     grep -vxE '\./\.local|\./\.local/share|\./\.local/share/orvane(/.*)?|\./\.cache|\./\.cache/orvane(/.*)?' ||
     true)
 [ -z "$stray" ] || fail "written into the home directory: $stray"
-[ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
+[ -d "$home/.cache/orvane/transcode" ] || fail "no transcode directory in the cache"
+# Each run keeps its converted files in a folder of its own, gone with it.
+[ -z "$(ls -A "$home/.cache/orvane/transcode")" ] || fail "converted files outlived their run"
 echo "PASS"
