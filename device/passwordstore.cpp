@@ -4,12 +4,20 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 const char *const PasswordStore::kDefaultFileName = WorkingFiles::kPasswordFile;
+
+namespace {
+
+// Another copy holds the lock only while it rewrites the small file.
+constexpr int kLockWaitMs = 2000;
+
+} // namespace
 
 PasswordStore::PasswordStore(const QString &fileName) : mFileName(fileName) {}
 
@@ -21,6 +29,7 @@ void PasswordStore::load()
         return;
     }
     mEntries = PasswordFile::parse(file.readAll());
+    mChanged.clear();
     // Names only: a password never goes to the log.
     qDebug().noquote() << "mPasswordMap: " + mEntries.keys().join(QLatin1Char(' '));
 }
@@ -42,13 +51,25 @@ bool PasswordStore::remember(const QString &name, const QString &password, const
         return false;
     }
     mEntries.insert(name, entry);
+    mChanged.insert(name);
     return true;
 }
 
-bool PasswordStore::save() const
+bool PasswordStore::save()
 {
+    // Another running copy rewrites the file the same way; without the lock
+    // one of two saves at once would drop the other's new entry.
+    QLockFile lock(mFileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            qDebug() << "password.txt is locked by another copy of the program";
+        qDebug() << "password.txt open failed!";
+        return false;
+    }
+    const PasswordFile::Entries merged = mergedWithFile();
+
     QStringList skipped;
-    const QByteArray content = PasswordFile::serialize(mEntries, &skipped);
+    const QByteArray content = PasswordFile::serialize(merged, &skipped);
     if (!skipped.isEmpty())
         qDebug() << "password.txt: entries that cannot be stored left out:" << skipped.size();
 
@@ -75,7 +96,40 @@ bool PasswordStore::save() const
         file.cancelWriting();
         return false;
     }
+    mEntries = merged;
+    mChanged.clear();
     return true;
+}
+
+PasswordFile::Entries PasswordStore::mergedWithFile() const
+{
+    PasswordFile::Entries merged;
+    QFile current(mFileName);
+    if (current.open(QIODevice::ReadOnly))
+        merged = PasswordFile::parse(current.readAll());
+    for (auto it = mEntries.constBegin(); it != mEntries.constEnd(); ++it) {
+        const auto onFile = merged.constFind(it.key());
+        if (onFile == merged.constEnd()) {
+            merged.insert(it.key(), it.value());
+            continue;
+        }
+        if (!mChanged.contains(it.key()))
+            continue; // the file's entry is at least as new as the one here
+        RememberedPassword newest = it.value();
+        // The same password accepted elsewhere as well: keep both places,
+        // the ones known here as the newest.
+        if (onFile->password == newest.password) {
+            QStringList addresses = onFile->addresses;
+            for (const QString &address : qAsConst(newest.addresses))
+                addresses.removeAll(address);
+            addresses += newest.addresses;
+            while (addresses.size() > PasswordFile::kMaxAddresses)
+                addresses.removeFirst();
+            newest.addresses = addresses;
+        }
+        merged.insert(it.key(), newest);
+    }
+    return merged;
 }
 
 std::optional<RememberedPassword> PasswordStore::entry(const QString &name) const

@@ -110,18 +110,22 @@ void FileTransfer::sendHeader(qint64 size)
 FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
 {
     qint64 sent = 0;
+    // What has been taken from the file: never more than the header
+    // announced, or the device would read the surplus as new commands.
+    qint64 taken = 0;
     int failures = 0;
     QElapsedTimer progressClock;
     progressClock.start();
-    while (!mFile.atEnd() && failures < kMaxWriteFailures) {
+    while (taken < size && failures < kMaxWriteFailures) {
         if (interruptionRequested())
             return StreamEnd::Interrupted;
         // Nothing more can arrive; reading on would only delay the failure.
         if (mSocket->state() != QAbstractSocket::ConnectedState)
             return StreamEnd::ConnectionLost;
-        const QByteArray chunk = mFile.read(kFileChunk);
+        const QByteArray chunk = mFile.read(qMin<qint64>(kFileChunk, size - taken));
         if (chunk.isEmpty())
-            break; // read error: the rest cannot be sent either
+            break; // read error or a file that shrank: the rest cannot be sent
+        taken += chunk.size();
         const qint64 accepted = mSocket->write(chunk);
         if (accepted > 0)
             sent += accepted;
@@ -136,7 +140,15 @@ FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
             ++failures;
         }
     }
-    return sent < size ? StreamEnd::Short : StreamEnd::Whole;
+    if (sent < size)
+        return StreamEnd::Short;
+    // A file that grew while it was sent is not the file the header
+    // described; what the device holds is neither version.
+    if (!mFile.read(1).isEmpty() || mFile.size() != size) {
+        qDebug() << "file changed size while sent";
+        return StreamEnd::Short;
+    }
+    return StreamEnd::Whole;
 }
 
 FileTransfer::Outcome FileTransfer::awaitAcknowledgement()

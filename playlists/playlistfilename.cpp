@@ -27,6 +27,10 @@ bool isAllowed(const QString &name)
     // A leading dot also covers "." and "..".
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         return false;
+    // Playlists are text files; any other name could be a program or a
+    // document of the user's.
+    if (!name.endsWith(QLatin1String(".txt")))
+        return false;
     if (name.toUtf8().size() > kMaxNameBytes)
         return false;
     for (const QChar c : name) {

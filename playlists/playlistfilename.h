@@ -6,7 +6,8 @@
 // The one rule for names under which a playlist file is written in the
 // working directory. Names come from the device (the playlist in use, the
 // lists it reports) as often as from the user, so a name that could reach a
-// dot file, a file of this program or another directory is refused.
+// dot file, a file of this program (its own binary among them, when it runs
+// from there) or another directory is refused.
 namespace PlayListFileName {
 
 // Files this program keeps in its working directory besides playlists.
@@ -16,8 +17,8 @@ QStringList reservedNames();
 // component (everything after the last "/").
 QString sentName(const QString &name);
 
-// True when `name` is a plain, visible file name that is none of the
-// reserved ones.
+// True when `name` is a plain, visible file name ending in ".txt" that is
+// none of the reserved ones.
 bool isAllowed(const QString &name);
 
 } // namespace PlayListFileName

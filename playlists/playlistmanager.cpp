@@ -7,7 +7,13 @@
 #include "socketmanager.h"
 
 #include <QDebug>
-#include <QSaveFile>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,38 @@ QString textFrom(const QByteArray &data, int offset)
     if (zero >= 0)
         bytes.truncate(zero);
     return QString::fromUtf8(bytes);
+}
+
+// Puts `bytes` under `fileName` in the working directory as a new file of
+// its own, readable by the owner only. The name may already be taken by a
+// program or a link placed there, so nothing is ever opened in place: the
+// bytes go to a fresh file beside it, which is renamed over the name (a
+// rename replaces a link itself, never its target). Anything there that is
+// not a plain file is left alone and the write fails.
+int replaceFile(const QString &fileName, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    struct stat existing = {};
+    if (::lstat(target.constData(), &existing) == 0 ? !S_ISREG(existing.st_mode)
+                                                    : errno != ENOENT) {
+        qDebug() << "playlist open failed!!!!!";
+        return PlayListResult::Failed;
+    }
+    // A short fixed name: the playlist's own may already be as long as a
+    // name can be.
+    QTemporaryFile file(QStringLiteral(".playlist.XXXXXX"));
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qDebug() << "playlist open failed!!!!!";
+        return PlayListResult::Failed;
+    }
+    // The rename must not put a cut file (a full disk) in the old one's place.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
+        ::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0) {
+        qDebug() << "playList file write failed!!!!";
+        return PlayListResult::Failed;
+    }
+    file.setAutoRemove(false);
+    return PlayListResult::Ok;
 }
 
 // The records of a list answer: one a line, fields split at `separator`;
@@ -337,24 +375,8 @@ int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &
         return PlayListResult::Failed;
     }
 
-    // Written beside the target and renamed over it, so a failed write never
-    // leaves a truncated playlist where the old one was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "playlist open failed!!!!!";
-        return PlayListResult::Failed;
-    }
-    QByteArray bytes = data;
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QByteArray text = QString::fromUtf8(bytes).toUtf8();
-    if (file.write(text) != text.size() || !file.commit()) {
-        qDebug() << "playList file write failed!!!!";
-        file.cancelWriting();
-        return PlayListResult::Failed;
-    }
-    return PlayListResult::Ok;
+    // Up to the first zero byte, as UTF-8 (valid UTF-8 passes unchanged).
+    return replaceFile(fileName, textFrom(data, 0).toUtf8());
 }
 
 int PlayListManager::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -123,6 +124,18 @@ FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
             });
 }
 
+FileSendWorker::~FileSendWorker() = default;
+
+QString FileSendWorker::outputDirectory(const QString &transcodeDir)
+{
+    // Made again when it went (the cache emptied while running) or when the
+    // transcode directory moved.
+    if (!mOutputDir || !mOutputDir->isValid() || !QFileInfo(mOutputDir->path()).isDir() ||
+        QFileInfo(mOutputDir->path()).absolutePath() != QFileInfo(transcodeDir).absoluteFilePath())
+        mOutputDir = std::make_unique<QTemporaryDir>(transcodeDir + QStringLiteral("/run-XXXXXX"));
+    return mOutputDir->isValid() ? mOutputDir->path() : QString();
+}
+
 bool FileSendWorker::isVideoFile(const QString &path)
 {
     return hasExtensionFrom(path, kVideoExtensions);
@@ -143,7 +156,10 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     const QString transcodeDir = workDir + QStringLiteral("/transcode");
     // Neither place can be made: the file fails, and nothing may be written
     // elsewhere in its stead.
-    const bool haveDirs = !workDir.isEmpty() && QDir().mkpath(transcodeDir);
+    const QString outputDir = !workDir.isEmpty() && QDir().mkpath(transcodeDir)
+                                  ? outputDirectory(transcodeDir)
+                                  : QString();
+    const bool haveDirs = !outputDir.isEmpty();
     if (!haveDirs)
         qDebug().noquote().nospace() << "transcode directory cannot be created: " << transcodeDir;
     const QString newFileName = withLowerExtension(fileNameOf(path));
@@ -167,7 +183,8 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
         workingCopy.close();
     }
 
-    const QString outputPath = transcodeDir + QLatin1Char('/') + stem + QStringLiteral(".mp4");
+    const QString outputPath =
+        (haveDirs ? outputDir : transcodeDir) + QLatin1Char('/') + stem + QStringLiteral(".mp4");
     // An older output left in place would be sent for this file.
     const bool outputCleared =
         haveDirs && (!QFileInfo::exists(outputPath) || QFile::remove(outputPath));

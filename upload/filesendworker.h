@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QTemporaryDir;
+
 // Transcodes and uploads a batch of files on the upload thread, reporting
 // each file's progress.
 class FileSendWorker final : public QObject
@@ -15,6 +19,7 @@ class FileSendWorker final : public QObject
 
 public:
     explicit FileSendWorker(QObject *parent = nullptr);
+    ~FileSendWorker() override;
 
     static bool isVideoFile(const QString &path);
     static bool isImageFile(const QString &path);
@@ -27,4 +32,14 @@ public slots:
 
 signals:
     void fileSendProgress(QString fileName, int progress, int ret);
+
+private:
+    // This worker's own folder inside `transcodeDir`, made when first needed;
+    // empty when it cannot be made.
+    QString outputDirectory(const QString &transcodeDir);
+
+    // Outputs are named like the chosen file, which the device sees; another
+    // running copy converting a file of the same name must not replace one
+    // before it is sent. Removed with the worker, at program end.
+    std::unique_ptr<QTemporaryDir> mOutputDir;
 };

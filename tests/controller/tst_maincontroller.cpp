@@ -250,11 +250,17 @@ void TestMainController::stationModeFailureSendsHotspotOnly()
 void TestMainController::savePlayListFileSendsLastPathComponent()
 {
     QList<PlayListItem> items{{2, QStringLiteral("a.mp4"), QStringLiteral("1M")}};
+    QSignalSpy progress(mController, &MainController::fileSendProgress);
     mController->savePlayListFile(QStringLiteral("sub/list.txt"), items);
     bool wellFormed = false;
     QList<TransferPeer::Transfer> files;
     QTRY_VERIFY_WITH_TIMEOUT(
         (files = TransferPeer::parse(mFilePort.received(), &wellFormed), files.size() == 1), 10000);
+    // The batch's end report comes after the device has the bytes; it must
+    // arrive here, not in the next test's upload.
+    const QList<QVariant> end{QStringLiteral("list.txt"), 100, 0};
+    QTRY_VERIFY_WITH_TIMEOUT(progress.contains(end), 10000);
+    QCOMPARE(progress.last(), end);
     QVERIFY(wellFormed);
     QCOMPARE(files.at(0).name, QByteArray("list.txt"));
     QCOMPARE(files.at(0).content, QByteArray("a.mp4,1M,2,\r\n"));
@@ -287,7 +293,9 @@ void TestMainController::progressReachesGuiThreadUnchanged()
                      });
     QStringList files{path};
     mController->addPlayFile(files);
-    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().at(1).toInt() == 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().at(0) == path &&
+                                 reports.last().at(1).toInt() == 100,
+                             10000);
     disconnect(c);
     QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
     for (QThread *t : threads)

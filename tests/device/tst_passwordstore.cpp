@@ -3,9 +3,13 @@
 #include "passwordstore.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -238,6 +242,148 @@ private slots:
         QVERIFY(lines.taken().contains("password.txt open failed!"));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(store.entry("dev")->password, QStringLiteral("dddddddd"));
+    }
+
+    // Regression: two copies of the program sharing a working directory each
+    // rewrote the file from their own memory, so the later save dropped the
+    // entry the other had just added.
+    void twoStoresKeepEachOthersEntries()
+    {
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, "shared,ssssssss\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore first(path);
+        PasswordStore second(path);
+        first.load();
+        second.load();
+
+        QVERIFY(first.remember("alpha", "aaaaaaaa", "10.0.0.1"));
+        QVERIFY(first.save());
+        QVERIFY(second.remember("beta", "bbbbbbbb"));
+        QVERIFY(second.save());
+        QCOMPARE(readAll(path), QByteArray("alpha,aaaaaaaa,10.0.0.1\n"
+                                           "beta,bbbbbbbb\n"
+                                           "shared,ssssssss\n"));
+        // What the other copy saved is offered here from then on.
+        QCOMPARE(second.entry("alpha")->password, QStringLiteral("aaaaaaaa"));
+
+        QVERIFY(first.remember("gamma", "gggggggg"));
+        QVERIFY(first.save());
+        QCOMPARE(readAll(path), QByteArray("alpha,aaaaaaaa,10.0.0.1\n"
+                                           "beta,bbbbbbbb\n"
+                                           "gamma,gggggggg\n"
+                                           "shared,ssssssss\n"));
+        QCOMPARE(modeBits(path), 0600);
+        // No lock or temporary file is left beside it.
+        QCOMPARE(
+            QDir(mDir->path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"password.txt"});
+    }
+
+    // One device remembered by both copies: the entry saved last for that
+    // device wins, and a copy that did not touch it keeps the other's.
+    void newestEntryPerDeviceWins_data()
+    {
+        QTest::addColumn<QString>("firstPassword");
+        QTest::addColumn<QString>("firstAddress");
+        QTest::addColumn<QString>("secondPassword"); // empty: the second leaves dev alone
+        QTest::addColumn<QString>("secondAddress");
+        QTest::addColumn<QByteArray>("devLine");
+
+        QTest::newRow("other copy's change kept") << "11111111"
+                                                  << "10.0.0.1"
+                                                  << ""
+                                                  << "" << QByteArray("dev,11111111,10.0.0.1\n");
+        QTest::newRow("later change wins") << "11111111"
+                                           << "10.0.0.1"
+                                           << "22222222"
+                                           << "10.0.0.2" << QByteArray("dev,22222222,10.0.0.2\n");
+        QTest::newRow("same password, both addresses kept")
+            << "11111111"
+            << "10.0.0.1"
+            << "11111111"
+            << "10.0.0.2" << QByteArray("dev,11111111,10.0.0.1,10.0.0.2\n");
+    }
+
+    void newestEntryPerDeviceWins()
+    {
+        QFETCH(QString, firstPassword);
+        QFETCH(QString, firstAddress);
+        QFETCH(QString, secondPassword);
+        QFETCH(QString, secondAddress);
+        QFETCH(QByteArray, devLine);
+
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, "dev,00000000,10.0.0.9\n",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore first(path);
+        PasswordStore second(path);
+        first.load();
+        second.load();
+
+        QVERIFY(first.remember("dev", firstPassword, firstAddress));
+        QVERIFY(first.save());
+        if (secondPassword.isEmpty())
+            QVERIFY(second.remember("other", "oooooooo"));
+        else
+            QVERIFY(second.remember("dev", secondPassword, secondAddress));
+        QVERIFY(second.save());
+
+        const QByteArray expected =
+            devLine + (secondPassword.isEmpty() ? QByteArray("other,oooooooo\n") : QByteArray());
+        QCOMPARE(readAll(path), expected);
+        PasswordStore reread(path);
+        reread.load();
+        QCOMPARE(reread.entries(), second.entries());
+    }
+
+    // Two copies saving at the same moment, over and over: no entry is lost.
+    void concurrentSavesLoseNothing()
+    {
+        const QString path = mDir->filePath("password.txt");
+        constexpr int kPerStore = 40;
+        auto saveMany = [path](const QString &prefix) {
+            PasswordStore store(path);
+            store.load();
+            int failures = 0;
+            for (int i = 0; i < kPerStore; ++i) {
+                store.remember(prefix + QString::number(i), QStringLiteral("pppppppp"));
+                failures += store.save() ? 0 : 1;
+            }
+            return failures;
+        };
+        DebugLines quiet(DebugLines::Keep::Silent);
+        std::future<int> a = std::async(std::launch::async, saveMany, QStringLiteral("a"));
+        std::future<int> b = std::async(std::launch::async, saveMany, QStringLiteral("b"));
+        QCOMPARE(a.get(), 0);
+        QCOMPARE(b.get(), 0);
+
+        PasswordStore reread(path);
+        reread.load();
+        QCOMPARE(reread.entries().size(), 2 * kPerStore);
+        QCOMPARE(modeBits(path), 0600);
+    }
+
+    // While another copy holds the lock the file is left alone; the entry
+    // stays in memory and goes out with the next save.
+    void saveWaitsForOtherCopysLock()
+    {
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, "old,oooooooo\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore store(path);
+        store.load();
+        QVERIFY(store.remember("dev", "dddddddd"));
+        {
+            QLockFile other(path + ".lock");
+            QVERIFY(other.tryLock(0));
+            DebugLines lines;
+            QVERIFY(!store.save());
+            QVERIFY(lines.taken().contains("password.txt open failed!"));
+            QCOMPARE(readAll(path), QByteArray("old,oooooooo\n"));
+            QCOMPARE(store.entry("dev")->password, QStringLiteral("dddddddd"));
+        }
+        QVERIFY(store.save());
+        QCOMPARE(readAll(path), QByteArray("dev,dddddddd\nold,oooooooo\n"));
     }
 
 private:

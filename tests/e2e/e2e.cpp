@@ -3,6 +3,8 @@
 #include "maincontroller.h"
 #include "simprocess.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -51,6 +53,22 @@ QString writeFile(const QString &name, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return QString();
     return QFileInfo(file).absoluteFilePath();
+}
+
+QString transcodeOutput(const QString &name)
+{
+    // Other test binaries convert in the same directory at the same time,
+    // each in a run folder of its own: this run's file is the newest.
+    QFileInfo newest;
+    QDirIterator it(QCoreApplication::applicationDirPath() + QStringLiteral("/transcode"), {name},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo found(it.next());
+        if (found.dir().dirName().startsWith(QLatin1String("run-")) &&
+            (!newest.exists() || found.lastModified() > newest.lastModified()))
+            newest = found;
+    }
+    return newest.exists() ? newest.filePath() : QString();
 }
 
 QList<QList<QVariant>> upload(MainController *controller, const QStringList &files, int timeoutMs)

@@ -27,6 +27,12 @@ int startAndConnect(SimProcess &sim, MainController *controller, const QString &
 // Writes a file in the working directory; its absolute path, empty on failure.
 QString writeFile(const QString &name, const QByteArray &content);
 
+// The converted file named `name` that this process's upload worker keeps
+// in its own folder inside the transcode directory beside the program;
+// empty when there is none. Other binaries converting in the same
+// directory must use other names.
+QString transcodeOutput(const QString &name);
+
 // Sends files through the controller and collects every progress report
 // until each file has its final report (progress 100 with result 0 or 8).
 QList<QList<QVariant>> upload(MainController *controller, const QStringList &files,

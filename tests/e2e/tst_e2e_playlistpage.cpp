@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,11 +203,16 @@ private slots:
         QCOMPARE(chooser.count(), 1);
 
         // The page re-reads the list once the file has arrived.
-        const QString output = QCoreApplication::applicationDirPath() + "/transcode/beach.mp4";
-        auto listed = [this, output] {
+        // The converted file lies in the upload worker's own folder.
+        auto listed = [this] {
+            QDirIterator output(QCoreApplication::applicationDirPath() + "/transcode",
+                                {"beach.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+            if (!output.hasNext())
+                return false;
+            const qint64 size = QFileInfo(output.next()).size();
             for (const VideoItem &v : videoList()->items())
                 if (v.name == QLatin1String("beach.mp4"))
-                    return v.size == QString::number(QFileInfo(output).size());
+                    return v.size == QString::number(size);
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(listed(), 60000);

@@ -34,7 +34,7 @@ private slots:
         QCOMPARE(reports.first(), (QList<QVariant>{source, 10, 0}));
         QCOMPARE(reports.last(), (QList<QVariant>{source, 100, 0}));
 
-        const QString output = QCoreApplication::applicationDirPath() + "/transcode/clip.mp4";
+        const QString output = E2e::transcodeOutput(QStringLiteral("clip.mp4"));
         QVERIFY(QFile::exists(output));
         QList<VideoItem> videos;
         c->getVideoList(videos);

@@ -163,7 +163,9 @@ stray=$(printf '%s\n' "$found" |
     grep -vxE '\./\.config|\./\.config/QtProject\.conf' ||
     true)
 [ -z "$stray" ] || fail "written into the home directory: $stray"
-[ -f "$home/.cache/orvane/transcode/photo.mp4" ] || fail "no transcode output in the cache"
+[ -d "$home/.cache/orvane/transcode" ] || fail "no transcode directory in the cache"
+# Each run keeps its converted files in a folder of its own, gone with it.
+[ -z "$(ls -A "$home/.cache/orvane/transcode")" ] || fail "converted files outlived their run"
 [ -f "$home/.config/QtProject.conf" ] || fail "no file dialog history in .config/QtProject.conf"
 
 echo "== the README's uninstall leaves only the shared directories"

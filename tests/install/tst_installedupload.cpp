@@ -5,6 +5,7 @@
 #include "transferpeer.h"
 #include "uploadreports.h"
 
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
 #include <QProcess>
@@ -108,7 +109,16 @@ void TestInstalledUpload::upload()
     for (const QString &r : got)
         QVERIFY2(!r.endsWith(QLatin1String(", 1)")), qPrintable(got.join(QLatin1Char('\n'))));
 
-    const QString output = mCache + QStringLiteral("/transcode/") + outputName;
+    // In the worker's own folder inside the transcode directory.
+    QStringList outputs;
+    QDirIterator found(mCache + QStringLiteral("/transcode"), {outputName}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext())
+        outputs << found.next();
+    QCOMPARE(outputs.size(), 1);
+    const QString output = outputs.first();
+    QCOMPARE(QFileInfo(QFileInfo(output).absolutePath()).absolutePath(),
+             mCache + QStringLiteral("/transcode"));
     const QByteArray mp4 = readAll(output);
     QCOMPARE(mp4.mid(4, 4), QByteArray("ftyp"));
     bool wellFormed = false;

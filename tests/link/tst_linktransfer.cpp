@@ -525,17 +525,26 @@ void TestLinkTransfer::interruptionStopsTransfer()
 void TestLinkTransfer::cutFileEndsItsConnection_data()
 {
     QTest::addColumn<QString>("cutName");
-    QTest::newRow("awaited file") << "cut.mp4";
-    QTest::newRow("playlist file") << "cut.txt";
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("awaited file") << "cut.mp4" << false;
+    QTest::newRow("playlist file") << "cut.txt" << false;
+    // Regression: a file that grew while it was sent went out past the
+    // length its header announced, and the device parsed the surplus as new
+    // commands.
+    QTest::newRow("awaited file that grows") << "grown.mp4" << true;
+    QTest::newRow("playlist file that grows") << "grown.txt" << true;
 }
 
 // A file whose content stops short (here it shrinks on disk while it is
 // sent) leaves the device waiting for the rest on that connection: the next
 // file must not go out behind it, and no answer may make the cut one sent.
+// One that grows sends exactly the announced length and fails the same way.
 void TestLinkTransfer::cutFileEndsItsConnection()
 {
     QFETCH(QString, cutName);
-    const QString cutPath = makeSparseFile(cutName, 64 * 1024 * 1024);
+    QFETCH(bool, grows);
+    const qint64 size = 64 * 1024 * 1024;
+    const QString cutPath = makeSparseFile(cutName, size);
     const QByteArray next = pattern(3000);
     const QString nextPath = makeFile("next.mp4", next);
     QVERIFY(!cutPath.isEmpty() && !nextPath.isEmpty());
@@ -543,10 +552,10 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
     QVERIFY(device.listen());
     const FakeDevice::Handler acker = TransferPeer::answeringAll("\x01");
-    device.setHandler([acker, cutPath](FakeDevice::Session &s) {
+    device.setHandler([acker, cutPath, newSize = grows ? 2 * size : 0](FakeDevice::Session &s) {
         if (s.index == 0 && !s.authed && s.pending.size() > 64 * 1024) {
             s.authed = true;
-            QFile::resize(cutPath, 0);
+            QFile::resize(cutPath, newSize);
         }
         return acker(s);
     });
@@ -562,6 +571,12 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     QVERIFY(device.waitForClosed(1, 5000));
     QVERIFY(!device.received(0).contains("next.mp4"));
     QCOMPARE(device.received(1), stream("next.mp4", next));
+    if (grows) {
+        // The sparse file reads as zeros, before and after it grew.
+        const QByteArray announced = stream(cutName.toUtf8(), QByteArray(int(size), '\0'));
+        QCOMPARE(device.received(0).size(), announced.size());
+        QVERIFY(device.received(0) == announced);
+    }
 }
 
 // The device hangs up after the header: the rest of a large file must not

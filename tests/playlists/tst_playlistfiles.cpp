@@ -1,5 +1,6 @@
 // Playlist files: exact format, failures that must keep the old file, the
 // round trip through the decoder, and the local copy made by a refresh.
+#include "debuglines.h"
 #include "devicebytes.h"
 #include "filesizelimit.h"
 #include "playlistmanager.h"
@@ -8,6 +9,9 @@
 #include "usingplaylist.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DeviceBytes;
 
@@ -33,6 +37,14 @@ QByteArray stateAnswer(quint8 playing)
 }
 
 const QByteArray kTwoItems("a.mp4,1M,1,\r\nb.mp4,2M,3,\r\n");
+
+// File type and permission bits of the entry itself (a link is not
+// followed); 0 when there is none.
+mode_t entryMode(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
 
 } // namespace
 
@@ -65,6 +77,8 @@ private slots:
     void refreshKeepsNameOnBadNameAnswer();
     void refreshHostileNames_data();
     void refreshHostileNames();
+    void localCopyTarget_data();
+    void localCopyTarget();
 
 private:
     QTemporaryDir *mRoot = nullptr;
@@ -161,7 +175,7 @@ void TestPlayListFiles::failedOpen_data()
     QTest::addColumn<bool>("isDirectory");
 
     QTest::newRow("missing directory") << "nowhere/list.txt" << false;
-    QTest::newRow("name of an existing directory") << "adir" << true;
+    QTest::newRow("name of an existing directory") << "adir.txt" << true;
 }
 
 void TestPlayListFiles::failedOpen()
@@ -253,6 +267,13 @@ void TestPlayListFiles::refusedNames_data()
     QTest::newRow("tab") << "a\tb.txt" << 1 << "";
     QTest::newRow("DEL") << "a\x7F.txt" << 1 << "";
     QTest::newRow("300-byte name") << QString(296, QLatin1Char('n')) + ".txt" << 1 << "";
+    // Regression: any name was taken, so a program in the working directory
+    // (the build's own binary) could be written over.
+    QTest::newRow("program of that name") << "orvane" << 1 << "orvane";
+    QTest::newRow("without extension") << "morning" << 1 << "";
+    QTest::newRow("dot at the end") << "a..b.txt." << 1 << "";
+    QTest::newRow("extension in capitals") << "LIST.TXT" << 1 << "LIST.TXT";
+    QTest::newRow("only the extension") << ".txt" << 1 << "";
 }
 
 // Regression: playlist files were written under any name, and the names come
@@ -274,9 +295,11 @@ void TestPlayListFiles::refusedNames()
 
     PlayListManager m;
     const QList<PlayListItem> items{item("a.mp4", "1M", 1)};
+    DebugLines lines;
     QCOMPARE(m.writePlayListToFile(items, fileName), result);
     QCOMPARE(m.writePlayListToFile(kTwoItems, fileName), result);
     QCOMPARE(m.savePlayListFile(fileName, items), result);
+    QCOMPARE(lines.count(QStringLiteral("playlist file name refused")), result == 1 ? 3 : 0);
 
     QCOMPARE(entries(mRoot->path()), rootBefore);
     QCOMPARE(entries(mWork), workBefore);
@@ -293,9 +316,8 @@ void TestPlayListFiles::allowedNames_data()
     QTest::newRow("plain") << "list.txt";
     QTest::newRow("spaces") << "my list.txt";
     QTest::newRow("comma") << "a,b.txt";
-    QTest::newRow("dots inside and at the end") << "a..b.txt.";
+    QTest::newRow("dots inside") << "a..b.txt";
     QTest::newRow("non-ASCII") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\xE6\x97\xA5.txt");
-    QTest::newRow("without extension") << "morning";
     QTest::newRow("own file name inside a longer one") << "my password.txt";
     QTest::newRow("255 bytes") << QString(251, QLatin1Char('n')) + ".txt";
 }
@@ -398,6 +420,8 @@ void TestPlayListFiles::refreshHostileNames_data()
     QTest::newRow("line break and comma") << nameAnswer("x\r\ny,z") << QString() << QStringList();
     QTest::newRow("300-byte name")
         << nameAnswer(QByteArray(296, 'n') + ".txt") << QString() << QStringList();
+    QTest::newRow("program named like the playlist")
+        << nameAnswer("/mnt/sd/orvane") << "orvane" << QStringList();
 }
 
 void TestPlayListFiles::refreshHostileNames()
@@ -431,6 +455,73 @@ void TestPlayListFiles::refreshHostileNames()
     QCOMPARE(entries(QStringLiteral("adir")), QStringList());
     for (const QString &file : workAfter)
         QCOMPARE(readAll(file), kTwoItems);
+}
+
+void TestPlayListFiles::localCopyTarget_data()
+{
+    QTest::addColumn<QString>("before"); // what lies under list.txt beforehand
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("nothing") << "none" << true;
+    QTest::newRow("file readable by all") << "file 0644" << true;
+    // Regression: an executable kept its execute bit with the device's text in it.
+    QTest::newRow("executable file") << "file 0755" << true;
+    QTest::newRow("hard link to a file elsewhere") << "hard link" << true;
+    // Regression: the link was followed and the file it points to rewritten.
+    QTest::newRow("link to a file elsewhere") << "link" << false;
+    QTest::newRow("link to nothing yet") << "dangling link" << false;
+    QTest::newRow("named pipe") << "fifo" << false;
+}
+
+// The local copy made by a refresh is always a fresh owner-only plain file:
+// never written through a link, never onto something that is not a plain
+// file, and never left with the permissions of what was there.
+void TestPlayListFiles::localCopyTarget()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, replaced);
+
+    const QString outside = mRoot->filePath(QStringLiteral("outside.txt"));
+    writeRaw(outside, "keep");
+    const QByteArray target = QFile::encodeName(QStringLiteral("list.txt"));
+    if (before.startsWith(QLatin1String("file"))) {
+        writeRaw(QStringLiteral("list.txt"), "#!/bin/sh\necho old\n");
+        QVERIFY(::chmod(target.constData(), before.endsWith("755") ? 0755 : 0644) == 0);
+    } else if (before == QLatin1String("hard link")) {
+        QVERIFY(::link(QFile::encodeName(outside).constData(), target.constData()) == 0);
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("../outside.txt"), QStringLiteral("list.txt")));
+    } else if (before == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(QStringLiteral("../created.txt"), QStringLiteral("list.txt")));
+    } else if (before == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(target.constData(), 0600) == 0);
+    }
+    const mode_t modeBefore = entryMode(QStringLiteral("list.txt"));
+    const QStringList rootBefore = entries(mRoot->path());
+
+    PlayListManager m;
+    DebugLines lines;
+    QCOMPARE(
+        m.updatePlayList(nameAnswer("/mnt/sd/list.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
+        0);
+    QCOMPARE(usingPlayList(m).items.size(), 2);
+
+    QCOMPARE(readAll(outside), QByteArray("keep"));
+    QCOMPARE(entries(mRoot->path()), rootBefore);
+    // No temporary left behind; System lists pipes and dangling links too.
+    QCOMPARE(QDir(mWork).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                   QDir::NoDotAndDotDot),
+             QStringList{"list.txt"});
+    const mode_t mode = entryMode(QStringLiteral("list.txt"));
+    if (replaced) {
+        QVERIFY(S_ISREG(mode));
+        QCOMPARE(int(mode & 07777), 0600);
+        QCOMPARE(readAll(QStringLiteral("list.txt")), kTwoItems);
+        QVERIFY(!lines.taken().contains(QStringLiteral("playlist open failed!!!!!")));
+    } else {
+        QCOMPARE(mode, modeBefore);
+        QVERIFY(lines.taken().contains(QStringLiteral("playlist open failed!!!!!")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlayListFiles)

@@ -131,16 +131,18 @@ void TestUploadRealTranscode::transcode()
         guarded.insert(path, bytes);
         mRemoveAfter << path;
     }
-    const QString output = mAppDir + QStringLiteral("/transcode/") +
-                           QFileInfo(chosenName).completeBaseName() + QStringLiteral(".mp4");
-    QFile::remove(output);
+    const QString outputName = QFileInfo(chosenName).completeBaseName() + QStringLiteral(".mp4");
     QStringList before =
         QDir(mAppDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     before.removeAll(QStringLiteral("transcode"));
 
     FileSendWorker worker;
     QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
-    QCOMPARE(worker.transcodeToValidFile(chosen, resolution), output);
+    const QString output = worker.transcodeToValidFile(chosen, resolution);
+    // Named like the chosen file, in a folder of the worker's own.
+    QCOMPARE(QFileInfo(output).fileName(), outputName);
+    QCOMPARE(QFileInfo(QFileInfo(output).absolutePath()).absolutePath(),
+             mAppDir + QStringLiteral("/transcode"));
 
     QCOMPARE(spy.count(), 0);
     QByteArray json;

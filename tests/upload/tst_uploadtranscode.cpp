@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 // Transcoding against a stand-in transcode script that records what it was
 // given. The script is looked up beside this binary's own directory, which
 // is private to this test (see CMakeLists.txt).
@@ -27,7 +29,8 @@ public:
         Killed,
         Missing,
         NotExecutable,
-        Sleeps
+        Sleeps,
+        CopiesInput
     };
     Q_ENUM(ScriptMode)
 
@@ -42,6 +45,7 @@ private slots:
     void failedRun_data();
     void failedRun();
     void staleOutputRemovedBeforeRun();
+    void twoCopiesKeepTheirOwnOutputs();
     void undeletableOldOutputFailsTranscode();
     void nameClashInAppDir_data();
     void nameClashInAppDir();
@@ -61,6 +65,7 @@ private:
     QByteArray recordedInput() const;
     QStringList appDirEntries() const;
     void checkWorkingCopyPath(const QString &workingCopy, const QString &chosenName);
+    void checkOutputPath(const QString &output, const QString &outputName);
 
     QTemporaryDir mWork;
     QString mAppDir;
@@ -133,6 +138,8 @@ void TestUploadTranscode::setScript(ScriptMode mode)
                       "done\n";
     if (mode == SucceedsWithOutput || mode == Exits1WithOutput)
         body += "printf 'TRANSCODED' > \"$prev\"\n";
+    if (mode == CopiesInput)
+        body += "cp \"$rec/input\" \"$prev\"\n";
     if (mode == Killed)
         body += "kill -9 $$\n";
     if (mode == Sleeps)
@@ -192,6 +199,20 @@ void TestUploadTranscode::checkWorkingCopyPath(const QString &workingCopy,
                  info.fileName().compare(chosenName, Qt::CaseInsensitive) != 0,
              qPrintable(workingCopy));
     QVERIFY2(!info.exists(), qPrintable(workingCopy));
+}
+
+// The output is named like the chosen file, lies in a folder of the
+// worker's own inside the transcode directory, readable by the owner only.
+void TestUploadTranscode::checkOutputPath(const QString &output, const QString &outputName)
+{
+    const QFileInfo info(output);
+    QCOMPARE(info.fileName(), outputName);
+    const QFileInfo folder(info.absolutePath());
+    QCOMPARE(folder.absolutePath(), QFileInfo(mTranscodeDir).absoluteFilePath());
+    QVERIFY2(folder.isDir(), qPrintable(output));
+    QCOMPARE(folder.permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther |
+                                     QFile::WriteGroup | QFile::ExeOther | QFile::ExeGroup),
+             QFile::Permissions());
 }
 
 void TestUploadTranscode::arguments_data()
@@ -258,7 +279,7 @@ void TestUploadTranscode::arguments()
 
     const QString output = worker.transcodeToValidFile(source, resolution);
 
-    QCOMPARE(output, mTranscodeDir + QLatin1Char('/') + outputName);
+    checkOutputPath(output, outputName);
     QCOMPARE(spy.count(), 0);
     const QStringList args = recordedArgs();
     const int inputAt = args.indexOf(QStringLiteral("-i")) + 1;
@@ -279,7 +300,7 @@ void TestUploadTranscode::createsTranscodeDirectory()
     FileSendWorker worker;
     const QString output =
         worker.transcodeToValidFile(makeSource(QStringLiteral("a.avi"), "x"), QString());
-    QCOMPARE(output, mTranscodeDir + QStringLiteral("/a.mp4"));
+    checkOutputPath(output, QStringLiteral("a.mp4"));
     QCOMPARE(readAll(output), QByteArray("TRANSCODED"));
 }
 
@@ -306,7 +327,7 @@ void TestUploadTranscode::failedRun()
     bool ok = true;
     const QString output = worker.transcodeToValidFile(source, QStringLiteral("720x720"), &ok);
 
-    QCOMPARE(output, mTranscodeDir + QStringLiteral("/Clip.mp4"));
+    checkOutputPath(output, QStringLiteral("Clip.mp4"));
     QVERIFY(!ok);
     QVERIFY(!QFile::exists(output));
     QCOMPARE(spy.count(), 1);
@@ -326,27 +347,70 @@ void TestUploadTranscode::failedRun()
 // one that the transcoder failed to write.
 void TestUploadTranscode::staleOutputRemovedBeforeRun()
 {
-    const QString stale = mTranscodeDir + QStringLiteral("/clip.mp4");
-    writeFile(stale, "OLD");
-    setScript(Succeeds);
+    // What another running copy keeps in the shared directory is not ours.
+    const QString others = mTranscodeDir + QStringLiteral("/clip.mp4");
+    writeFile(others, "OTHER COPY");
+    mRemoveAfter << others;
     FileSendWorker worker;
+    setScript(SucceedsWithOutput);
+    const QString stale =
+        worker.transcodeToValidFile(makeSource(QStringLiteral("clip.avi"), "old"), QString());
+    QCOMPARE(readAll(stale), QByteArray("TRANSCODED"));
+
+    setScript(Succeeds);
     bool ok = false;
     QCOMPARE(
         worker.transcodeToValidFile(makeSource(QStringLiteral("clip.avi"), "new"), QString(), &ok),
         stale);
     QVERIFY(ok);
     QVERIFY(!QFile::exists(stale));
+    QCOMPARE(readAll(others), QByteArray("OTHER COPY"));
+}
+
+// Regression: two running copies converting two files of the same name wrote
+// one output, and both sent whichever finished last. Each copy's output is
+// its own, keeps the name the device sees, and goes with the copy.
+void TestUploadTranscode::twoCopiesKeepTheirOwnOutputs()
+{
+    setScript(CopiesInput);
+    QVERIFY(QDir().mkpath(mWork.filePath(QStringLiteral("src/first"))));
+    QVERIFY(QDir().mkpath(mWork.filePath(QStringLiteral("src/second"))));
+    const QString firstSource = makeSource(QStringLiteral("first/clip.avi"), "FIRST");
+    const QString secondSource = makeSource(QStringLiteral("second/clip.avi"), "SECOND");
+    auto first = std::make_unique<FileSendWorker>();
+    auto second = std::make_unique<FileSendWorker>();
+
+    bool firstOk = false;
+    bool secondOk = false;
+    const QString firstOutput = first->transcodeToValidFile(firstSource, QString(), &firstOk);
+    const QString secondOutput = second->transcodeToValidFile(secondSource, QString(), &secondOk);
+
+    QVERIFY(firstOk && secondOk);
+    QVERIFY(firstOutput != secondOutput);
+    checkOutputPath(firstOutput, QStringLiteral("clip.mp4"));
+    checkOutputPath(secondOutput, QStringLiteral("clip.mp4"));
+    QCOMPARE(readAll(firstOutput), QByteArray("FIRST"));
+    QCOMPARE(readAll(secondOutput), QByteArray("SECOND"));
+
+    const QString firstFolder = QFileInfo(firstOutput).absolutePath();
+    first.reset();
+    QVERIFY(!QFileInfo::exists(firstFolder));
+    QCOMPARE(readAll(secondOutput), QByteArray("SECOND"));
+    QVERIFY(QFileInfo(mTranscodeDir).isDir());
 }
 
 // An old output that cannot be removed (here a folder in its place) would
 // be taken for this run's result: the run is not even started.
 void TestUploadTranscode::undeletableOldOutputFailsTranscode()
 {
-    const QString blocked = mTranscodeDir + QStringLiteral("/blocked.mp4");
-    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
-    auto removeBlocked = qScopeGuard([blocked] { QDir(blocked).removeRecursively(); });
     setScript(SucceedsWithOutput);
     FileSendWorker worker;
+    const QString earlier =
+        worker.transcodeToValidFile(makeSource(QStringLiteral("earlier.avi"), "x"), QString());
+    const QString blocked = QFileInfo(earlier).absolutePath() + QStringLiteral("/blocked.mp4");
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    auto removeBlocked = qScopeGuard([blocked] { QDir(blocked).removeRecursively(); });
+    QFile::remove(record(QStringLiteral("args")));
     QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
 
     bool ok = true;
@@ -427,7 +491,6 @@ void TestUploadTranscode::sendFilesWithTranscode()
     QVERIFY(device.listen());
     setScript(mode);
     const QString source = makeSource(QStringLiteral("clip.MOV"), "camera bytes");
-    const QString output = mTranscodeDir + QStringLiteral("/clip.mp4");
     FileSendWorker worker;
     QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
 
@@ -443,7 +506,10 @@ void TestUploadTranscode::sendFilesWithTranscode()
     // are checked in order.
     QList<QList<QVariant>> reports;
     for (const QList<QVariant> &r : qAsConst(spy)) {
-        if (r.at(0).toString() == output) {
+        const QString name = r.at(0).toString();
+        if (name.startsWith(mTranscodeDir + QLatin1Char('/')) &&
+            name.endsWith(QLatin1String("/clip.mp4"))) {
+            checkOutputPath(name, QStringLiteral("clip.mp4"));
             QVERIFY(r.at(1).toInt() >= 10 && r.at(1).toInt() <= 99);
             QCOMPARE(r.at(2).toInt(), 0);
             continue;
