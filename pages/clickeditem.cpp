@@ -1,5 +1,6 @@
 #include "clickeditem.h"
 
+#include "devicetext.h"
 #include "dialogposition.h"
 #include "mydialog.h"
 
@@ -28,7 +29,7 @@ void ClickedItem::reportGone(QWidget *window) const
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setAsInfoMode(
         QCoreApplication::translate("ClickedItem", "%1 is no longer there; nothing was done.")
-            .arg(mName));
+            .arg(DeviceText::isolated(mName)));
     notice->setGeometry(0, 0, 350, 120);
     if (window)
         notice->move(dialogPosition(*window));
