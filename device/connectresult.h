@@ -8,7 +8,7 @@ namespace ConnectResult {
 enum Code : int
 {
     Connected = ExchangeResult::Ok,
-    Refused = ExchangeResult::Refused,
+    Refused = ExchangeResult::BadArgument,
     NoAnswer = ExchangeResult::NoAnswer,
     // The password typed by the user was refused or is not 8 characters.
     PasswordRefused = ExchangeResult::PasswordRefused,

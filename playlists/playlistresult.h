@@ -11,7 +11,7 @@ enum Code : int
     // the playlist answer could not be read.
     Failed = 1,
     // Argument or answer too short to use; nothing was sent.
-    Refused = ExchangeResult::Refused,
+    Refused = ExchangeResult::BadArgument,
     // The exchange succeeded but the answer is shorter than needed.
     BadAnswer = 5,
     // The playlist in use has no items to step to; nothing was sent.

@@ -111,7 +111,7 @@ void TestLinkExchange::nestedRequestIsRefused()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
 
     QCOMPARE(answer, answerTo(GetDeviceState));
     QVERIFY(seenInProgress);
@@ -124,7 +124,7 @@ void TestLinkExchange::nestedRequestIsRefused()
     // The next request's frame directly follows the first on the same
     // connection: the refused one left no trace.
     QByteArray after;
-    QCOMPARE(mLink->sendInstruction(PausePlayer, after, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(PausePlayer, after, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(after, answerTo(PausePlayer));
     QCOMPARE(mDevice->received(0), frameOf(GetDeviceState) + frameOf(PausePlayer));
     QCOMPARE(mDevice->connectionCount(), 1);
@@ -142,7 +142,7 @@ void TestLinkExchange::requestAfterExchangeFinishedGoesOut()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(laterResult, -1);
 
     QTRY_COMPARE(laterResult, 0);
@@ -183,7 +183,7 @@ void TestLinkExchange::clickHandledDuringTheExchange()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
     order << "exchange over";
 
     QCOMPARE(answer, answerTo(GetDeviceState));

@@ -79,7 +79,7 @@ void TestLinkSsdp::searchSendsSixRequestsAndDeliversAnswers()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(mLink->sendSsdpDiscoverMessage(), 0);
+    QCOMPARE(mLink->sendSsdpDiscoverMessage(), int(ExchangeResult::Ok));
     QVERIFY(clock.elapsed() >= 2900);
 
     QTRY_COMPARE(device.requests().size(), 6);
