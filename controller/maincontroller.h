@@ -73,8 +73,8 @@ public:
     // Uploads.
     void addPlayFile(QStringList &fileNames);
     // ControllerResult::Ok when written and handed to the upload; otherwise
-    // the writer's PlayListResult (Failed: name refused or write failed;
-    // Refused: no name) and nothing is sent.
+    // the writer's PlayListResult (NotWritten: name refused or write failed;
+    // NoFileName: no name) and nothing is sent.
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
     // After a playlist file's upload has ended: Ok when the device lists it
     // and reads it back as `items`; ControllerResult::NotTaken when it does
