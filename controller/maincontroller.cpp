@@ -107,7 +107,7 @@ void MainController::connectToDeviceInNetMode(const QString &ip, const QString &
 int MainController::connectToDeviceBySeachedResult(QString deviceName)
 {
     const int ret = mDeviceConnection->connectToDeviceBySearchedResult(deviceName);
-    if (ret == ConnectResult::Connected)
+    if (ret == ConnectResult::Started)
         mConnectedDeviceName = deviceName;
     return ret;
 }
