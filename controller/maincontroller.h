@@ -78,7 +78,7 @@ public:
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
     // After a playlist file's upload has ended: Ok when the device lists it
     // and reads it back as `items`; ControllerResult::NotTaken when it does
-    // not; Failed when a read failed (connectFailed() raised). `names` gets
+    // not; ReadBackFailed when a read failed (connectFailed() raised). `names` gets
     // the device's playlists as read.
     int checkPlayListTaken(const QString &fileName, const QList<PlayListItem> &items,
                            QStringList &names);

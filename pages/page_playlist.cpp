@@ -689,7 +689,7 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     disablePlayListButton(false);
     ui->progressBar->setValue(0);
     const bool playListSave = mPendingSaves.contains(fileName);
-    if (ret != UploadResult::Ok) {
+    if (ret != UploadResult::Sent) {
         popupDialog(FileSendErrorMode);
         if (playListSave)
             keepEdits(mPendingSaves.take(fileName));
