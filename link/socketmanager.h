@@ -71,6 +71,7 @@ private slots:
 private:
     SocketManager();
     void onHostConnected();
+    bool bindSsdpSocket();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
     bool collectAnswer(InstructionNum code, QByteArray &answer);
