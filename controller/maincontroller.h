@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllerresult.h"
 #include "deviceinfo.h"
 #include "devicestateinfo.h"
 #include "linkresult.h"
@@ -99,10 +100,8 @@ public:
 
     // Control exchanges. Only one runs at a time; while it waits for its
     // answer the event loop runs, user input included. A device request made
-    // by an event handled during that time returns ExchangeResult::Busy at
-    // once, sends nothing and raises no connectFailed().
-    // kExchangeBusy is the same code under the name older callers use.
-    static constexpr int kExchangeBusy = ExchangeResult::Busy;
+    // by an event handled during that time returns ControllerResult::Busy
+    // at once, sends nothing and raises no connectFailed().
     bool isExchangeInProgress() const;
     // Runs job now when no exchange and no other job is under way, otherwise
     // once, on this thread, after them and after the jobs queued before it:

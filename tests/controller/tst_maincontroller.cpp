@@ -195,7 +195,7 @@ void TestMainController::requestDuringExchange()
         QVERIFY(mDevice.waitForFrames(framesBefore + 1, 5000));
         const int immediate = request();
         if (code == AdjustLight)
-            QCOMPARE(immediate, MainController::kExchangeBusy);
+            QCOMPARE(immediate, int(ControllerResult::Busy));
         framesDuring = mDevice.frames().size();
         mController->callWhenIdle(this, [&] { deferred = request(); });
     });

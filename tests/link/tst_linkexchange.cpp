@@ -116,7 +116,7 @@ void TestLinkExchange::nestedRequestIsRefused()
     QCOMPARE(answer, answerTo(GetDeviceState));
     QVERIFY(seenInProgress);
     QCOMPARE(finishedDuring, 0);
-    QCOMPARE(nestedResult, SocketManager::kExchangeBusy);
+    QCOMPARE(nestedResult, int(ExchangeResult::Busy));
     QCOMPARE(nestedAnswer, QByteArray("untouched"));
     QVERIFY(!mLink->isExchangeInProgress());
     QTRY_COMPARE(finished.count(), 1);
@@ -188,7 +188,7 @@ void TestLinkExchange::clickHandledDuringTheExchange()
 
     QCOMPARE(answer, answerTo(GetDeviceState));
     QCOMPARE(order, (QStringList{"clicked", "click", "exchange over"}));
-    QCOMPARE(clickResult, int(SocketManager::kExchangeBusy));
+    QCOMPARE(clickResult, int(ExchangeResult::Busy));
     QVERIFY(clickAnswer.isEmpty());
     QCOMPARE(mDevice->frames(), QList<QByteArray>{frameOf(GetDeviceState)});
 }
