@@ -187,12 +187,16 @@ private slots:
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("successes");
-        QTest::newRow("connected") << 0 << "" << 1;
-        QTest::newRow("no answer") << 3 << "Connect failed, please check the network!" << 0;
-        QTest::newRow("list unreadable") << 5 << "Connect failed, please check the network!" << 0;
-        QTest::newRow("refused") << 4 << "Wrong password!" << 0;
-        QTest::newRow("password needed") << 7 << "Please input the password:" << 0;
-        QTest::newRow("empty address") << 2 << "" << 0;
+        QTest::newRow("connected") << int(ConnectResult::Connected) << "" << 1;
+        QTest::newRow("no answer")
+            << int(ConnectResult::NoAnswer) << "Connect failed, please check the network!" << 0;
+        QTest::newRow("list unreadable") << int(ConnectResult::ListsUnreadable)
+                                         << "Connect failed, please check the network!" << 0;
+        QTest::newRow("refused") << int(ConnectResult::PasswordRefused) << "Wrong password!" << 0;
+        QTest::newRow("password needed")
+            << int(ConnectResult::PasswordNeeded) << "Please input the password:" << 0;
+        QTest::newRow("empty address") << int(ConnectResult::NoAddress) << "" << 0;
+        // No connection result has this value.
         QTest::newRow("unknown") << 1 << "" << 0;
     }
 
