@@ -3,6 +3,7 @@
 #include "devicesession.h"
 #include "maincontroller.h"
 #include "playlistmanager.h"
+#include "playlistresult.h"
 #include "workerchannel.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ QString ContentDeployer::storePlayList(const QString &name, const QList<PlayList
     // Written in this worker's own working directory, under the name the
     // device is to store it by.
     PlayListManager writer;
-    if (writer.writePlayListToFile(items, name) != 0)
+    if (writer.writePlayListToFile(items, name) != PlayListResult::Ok)
         return QStringLiteral("cannot write the playlist file ") + name;
     const QString path = QDir::current().filePath(name);
     PreparedFile file;
@@ -183,7 +184,7 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
     error = mLists.findPlayList(name, index);
     if (!error.isEmpty())
         return error;
-    if (mSession.controller()->setUsingPlayList(index) != 0)
+    if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);
     if (!mLists.refresh() || mLists.usingPlayListName() != name)
         return QStringLiteral("the device does not play %1 after choosing it").arg(name);

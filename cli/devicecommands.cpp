@@ -5,6 +5,8 @@
 #include "filesender.h"
 #include "maincontroller.h"
 #include "playerstate.h"
+#include "playlistresult.h"
+#include "settingsresult.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -162,7 +164,7 @@ QString DeviceCommands::use(QJsonObject &result)
     const QString error = mLists.findPlayList(mRequest.playList, index);
     if (!error.isEmpty())
         return error;
-    if (mSession.controller()->setUsingPlayList(index) != 0)
+    if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     const QString inUse = mLists.refresh() ? mLists.usingPlayListName() : QString();
     result.insert(QStringLiteral("in_use"), inUse);
@@ -202,7 +204,7 @@ QString DeviceCommands::output()
 {
     const bool on = isOn(mRequest.arguments.at(0));
     MainController *c = mSession.controller();
-    if (c->setDeviceSwitch(on) != 0)
+    if (c->setDeviceSwitch(on) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     if (!mLists.refresh() || c->isDeviceSwitchOn() != on)
         return QStringLiteral("the output is not %1 afterwards").arg(mRequest.arguments.at(0));
@@ -233,7 +235,7 @@ QString DeviceCommands::deletePlayList()
     const QString error = mLists.findPlayList(mRequest.playList, index);
     if (!error.isEmpty())
         return error;
-    if (mSession.controller()->deletePlayList(index) != 0)
+    if (mSession.controller()->deletePlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     QStringList names;
     if (!mLists.playListNames(names) || names.contains(mRequest.playList))
@@ -257,7 +259,7 @@ QString DeviceCommands::set()
         ret = c->setBreathLightSwitch(isOn(args.at(1)));
     else
         ret = c->setClockTime(isOn(args.at(1)), args.value(2), args.value(3));
-    if (ret != 0)
+    if (ret != SettingsResult::Ok)
         return QStringLiteral("the device did not answer");
 
     // The device's answer says nothing; its state record does.
@@ -284,7 +286,7 @@ QString DeviceCommands::log(QJsonObject &result)
 {
     // The controller copies the log into "log.txt" in the working
     // directory, which is this worker's own.
-    if (mSession.controller()->test_getlogFile() != 0)
+    if (mSession.controller()->test_getlogFile() != ExchangeResult::Ok)
         return QStringLiteral("the device did not send its log");
     QFile file(QStringLiteral("log.txt"));
     if (!file.open(QIODevice::ReadOnly))

@@ -102,7 +102,7 @@ QString DeviceSession::describe(int connectResult)
     switch (connectResult) {
     case ConnectResult::Connected:
         return QString();
-    case ConnectResult::Refused:
+    case ConnectResult::NoAddress:
         return QStringLiteral("no address to connect to");
     case ConnectResult::NoAnswer:
         return QStringLiteral("no answer from the device (connection timed out)");

@@ -69,7 +69,7 @@ QString FileSender::send(const PreparedFile &file)
     switch (ret) {
     case TransferResult::Sent:
         return QString();
-    case TransferResult::Refused:
+    case TransferResult::DeviceRefused:
         return QStringLiteral("the device refused %1").arg(file.sentAs);
     default:
         return QStringLiteral("the transfer of %1 failed (connection lost)").arg(file.sentAs);

@@ -7,8 +7,15 @@ namespace ControllerResult {
 enum Code : int
 {
     Ok = ExchangeResult::Ok,
-    // A step failed; connectFailed() has been or will be raised.
-    Failed = 1,
+    // Another exchange was running; nothing was sent and nothing failed.
+    Busy = ExchangeResult::Busy,
+    // The interface has one 1 for three failures, each from its own method:
+    // refreshPlayList (a read or the playlist update failed), setDeviceSTAMode
+    // (the station mode command failed; connectFailed() raised) and
+    // checkPlayListTaken (reading the lists back failed).
+    RefreshFailed = 1,
+    StationModeFailed = 1,
+    ReadBackFailed = 1,
     // A playlist file was sent, but the device does not hold it as sent.
     NotTaken = 10,
 };

@@ -10,6 +10,7 @@
 #include "playlistfilename.h"
 #include "playlistmanager.h"
 #include "playlistresult.h"
+#include "settingsresult.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -107,7 +108,7 @@ void MainController::connectToDeviceInNetMode(const QString &ip, const QString &
 int MainController::connectToDeviceBySeachedResult(QString deviceName)
 {
     const int ret = mDeviceConnection->connectToDeviceBySearchedResult(deviceName);
-    if (ret == ConnectResult::Connected)
+    if (ret == ConnectResult::Started)
         mConnectedDeviceName = deviceName;
     return ret;
 }
@@ -161,8 +162,8 @@ int MainController::refreshPlayList()
 {
     const auto failed = [](int ret, const char *line) {
         qDebug() << line;
-        return ret == ExchangeResult::Busy ? int(ExchangeResult::Busy)
-                                           : int(ControllerResult::Failed);
+        return ret == ExchangeResult::Busy ? int(ControllerResult::Busy)
+                                           : int(ControllerResult::RefreshFailed);
     };
     QByteArray nameData;
     int ret = mDeviceConnection->getUsingPlayListName(nameData);
@@ -178,7 +179,7 @@ int MainController::refreshPlayList()
     if (mPlayListManager->updatePlayList(nameData, playListData, mDeviceStateData) !=
         PlayListResult::Ok) {
         qDebug() << "update playlist failed!";
-        return ControllerResult::Failed;
+        return ControllerResult::RefreshFailed;
     }
     return ControllerResult::Ok;
 }
@@ -343,7 +344,7 @@ int MainController::deletePlayItem(int index, bool videoFile)
 
 int MainController::readPlayList(const signed char &index, QList<PlayListItem> &items)
 {
-    int ret = ControllerResult::Failed;
+    int ret = PlayListResult::NoAnswer;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         ret = mPlayListManager->getPlayList(index, items);
         if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
@@ -415,7 +416,7 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
     names.clear();
     getMultiList(names);
     if (names.isEmpty())
-        return ControllerResult::Failed;
+        return ControllerResult::ReadBackFailed;
     const QString sent = PlayListFileName::sentName(fileName);
     int index = -1;
     for (int i = 0; i < names.size() && index < 0; ++i) {
@@ -429,7 +430,7 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
     QList<PlayListItem> onDevice;
     if (readPlayList(static_cast<signed char>(index), onDevice) != PlayListResult::Ok) {
         emit connectFailed();
-        return ControllerResult::Failed;
+        return ControllerResult::ReadBackFailed;
     }
     if (onDevice != mPlayListManager->asReadBack(items)) {
         qDebug() << "saved playlist differs on the device";
@@ -448,8 +449,13 @@ void MainController::onFileSendProgressChanged(QString fileName, int progress, i
 
 DeviceStateInfo *MainController::getDeviceStateInfo(bool refresh)
 {
-    if (refresh || mDeviceStateData.isEmpty())
-        mDeviceConnection->getDeviceStateData(mDeviceStateData);
+    if (refresh || mDeviceStateData.isEmpty()) {
+        const int ret = mDeviceConnection->getDeviceStateData(mDeviceStateData);
+        // The page is filled from the last record read; a failed read keeps
+        // it, and the next command or refresh tells the user of a lost device.
+        if (ret != ExchangeResult::Ok)
+            qDebug() << "device state not read, result" << ret << "- showing the last record";
+    }
     mConfiguration->parseDeviceStateData(mDeviceStateData);
     return mConfiguration->getDeviceStateInfo();
 }
@@ -481,16 +487,25 @@ int MainController::adjustAngleValue(int angle)
 
 int MainController::setDeviceSTAMode(QString ssid, QString password, const ServerType &server)
 {
-    if (mConfiguration->setHotspot(HotspotMode::BeforeStation) == ExchangeResult::Busy)
-        return ExchangeResult::Busy;
+    const int hotspotRet = mConfiguration->setHotspot(HotspotMode::BeforeStation);
+    if (hotspotRet == SettingsResult::Busy)
+        return ControllerResult::Busy;
+    // The station mode command that follows tells whether the device is
+    // still reachable.
+    if (hotspotRet != SettingsResult::Ok)
+        qDebug() << "hotspot not prepared for station mode, result" << hotspotRet;
     const int ret = mConfiguration->setDeviceOnSTAMode(ssid, password);
-    if (ret == ExchangeResult::Busy)
-        return ExchangeResult::Busy;
-    if (ret != ExchangeResult::Ok) {
+    if (ret == SettingsResult::Busy)
+        return ControllerResult::Busy;
+    if (ret != SettingsResult::Ok) {
         emit connectFailed();
-        return ControllerResult::Failed;
+        return ControllerResult::StationModeFailed;
     }
-    mConfiguration->setServer(server);
+    // The device is leaving for the other network, so this exchange may go
+    // unanswered; the server can be chosen again once it is reached there.
+    const int serverRet = mConfiguration->setServer(server);
+    if (serverRet != SettingsResult::Ok)
+        qDebug() << "server not set after station mode, result" << serverRet;
     return ControllerResult::Ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllerresult.h"
 #include "deviceinfo.h"
 #include "devicestateinfo.h"
 #include "linkresult.h"
@@ -73,12 +74,12 @@ public:
     // Uploads.
     void addPlayFile(QStringList &fileNames);
     // ControllerResult::Ok when written and handed to the upload; otherwise
-    // the writer's PlayListResult (Failed: name refused or write failed;
-    // Refused: no name) and nothing is sent.
+    // the writer's PlayListResult (NotWritten: name refused or write failed;
+    // NoFileName: no name) and nothing is sent.
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
     // After a playlist file's upload has ended: Ok when the device lists it
     // and reads it back as `items`; ControllerResult::NotTaken when it does
-    // not; Failed when a read failed (connectFailed() raised). `names` gets
+    // not; ReadBackFailed when a read failed (connectFailed() raised). `names` gets
     // the device's playlists as read.
     int checkPlayListTaken(const QString &fileName, const QList<PlayListItem> &items,
                            QStringList &names);
@@ -99,10 +100,8 @@ public:
 
     // Control exchanges. Only one runs at a time; while it waits for its
     // answer the event loop runs, user input included. A device request made
-    // by an event handled during that time returns ExchangeResult::Busy at
-    // once, sends nothing and raises no connectFailed().
-    // kExchangeBusy is the same code under the name older callers use.
-    static constexpr int kExchangeBusy = ExchangeResult::Busy;
+    // by an event handled during that time returns ControllerResult::Busy
+    // at once, sends nothing and raises no connectFailed().
     bool isExchangeInProgress() const;
     // Runs job now when no exchange and no other job is under way, otherwise
     // once, on this thread, after them and after the jobs queued before it:

@@ -3,12 +3,17 @@
 #include "linkresult.h"
 
 // Result of one connection attempt, as connectToDeviceResult and
-// connectToDeviceEnd carry it.
+// connectToDeviceEnd carry it, and what the connect methods return.
 namespace ConnectResult {
 enum Code : int
 {
     Connected = ExchangeResult::Ok,
-    Refused = ExchangeResult::Refused,
+    // Returned by the connect methods: the attempt is under way and its
+    // outcome follows as a signal. The interface shares its 0 with Connected.
+    Started = ExchangeResult::Ok,
+    // No address to connect to (a searched name not in the list); nothing
+    // was started.
+    NoAddress = ExchangeResult::BadArgument,
     NoAnswer = ExchangeResult::NoAnswer,
     // The password typed by the user was refused or is not 8 characters.
     PasswordRefused = ExchangeResult::PasswordRefused,

@@ -74,11 +74,11 @@ int DeviceConnection::connectToDeviceInNormalMode(const QString &model)
     mDeviceInfo.setDeviceInfo(model);
     mDeviceIp = mDeviceInfo.ipAddress();
     const int ret = startAttempt();
-    if (ret != ConnectResult::Connected) {
+    if (ret != ConnectResult::Started) {
         emit connectToDeviceResult(ret);
         return ret;
     }
-    return ConnectResult::Connected;
+    return ConnectResult::Started;
 }
 
 void DeviceConnection::connectToDeviceInNetMode(const QString &ip, const QString &model)
@@ -88,7 +88,7 @@ void DeviceConnection::connectToDeviceInNetMode(const QString &ip, const QString
     mDeviceIp = ip;
     mDeviceInfo.setDeviceInfo(model);
     const int ret = startAttempt();
-    if (ret != ConnectResult::Connected)
+    if (ret != ConnectResult::Started)
         emit connectToDeviceResult(ret);
 }
 
@@ -103,7 +103,7 @@ int DeviceConnection::connectToDeviceBySearchedResult(QString &name)
         }
     }
     const int ret = startAttempt();
-    if (ret != ConnectResult::Connected)
+    if (ret != ConnectResult::Started)
         emit connectToDeviceResult(ret);
     else
         mDeviceInfo.setDeviceInfoBySsid(name);

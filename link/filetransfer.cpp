@@ -178,14 +178,14 @@ int FileTransfer::resultCode(Outcome outcome)
     case Outcome::Unconfirmed:
         return TransferResult::Sent;
     case Outcome::Refused:
-        return TransferResult::Refused;
+        return TransferResult::DeviceRefused;
     case Outcome::NotConnected:
     case Outcome::FileUnreadable:
     case Outcome::Cut:
     case Outcome::ConnectionDropped:
         break;
     }
-    return TransferResult::NoConnection;
+    return TransferResult::NotDelivered;
 }
 
 bool FileTransfer::leavesConnectionSpent(Outcome outcome)

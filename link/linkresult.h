@@ -5,9 +5,13 @@
 namespace ExchangeResult {
 enum Code : int
 {
+    // Answered (sendInstruction), accepted (sendPassword), or the
+    // connection attempt started (connectToHost).
     Ok = 0,
-    // Argument refused (empty address, payload too long); nothing was sent.
-    Refused = 2,
+    // The interface has one 2 for both refusals before anything is sent:
+    // an empty address, and a payload longer than one frame holds.
+    BadArgument = 2,
+    PayloadTooLong = 2,
     // No answer in time, or no connection to write to.
     NoAnswer = 3,
     // The password was refused or is not 8 characters long.
@@ -17,15 +21,27 @@ enum Code : int
 };
 } // namespace ExchangeResult
 
-// Results of sendFileToHost.
+// Results of connectToFilePort.
+namespace FilePortResult {
+enum Code : int
+{
+    // Connecting started; sendFileToHost finds out whether it came up.
+    Opening = 0,
+    NoAddress = 2,
+};
+} // namespace FilePortResult
+
+// Results of sendFileToHost. FileTransfer::Outcome tells apart what the
+// interface folds into NotDelivered.
 namespace TransferResult {
 enum Code : int
 {
     Sent = 0,
     // The device acknowledged with something other than 0x01.
-    Refused = 5,
-    // No transfer connection, or the file did not go out whole.
-    NoConnection = 6,
+    DeviceRefused = 5,
+    // The file did not reach the device whole: no transfer connection,
+    // the local file unreadable, or the transfer cut.
+    NotDelivered = 6,
 };
 } // namespace TransferResult
 

@@ -34,8 +34,7 @@ SocketManager::SocketManager()
     mControlTcpSocket = new QTcpSocket;
     mControlTcpSocket->setReadBufferSize(kControlReadBufferBytes);
 
-    mSsdpUdpSocket->bind(QHostAddress::Any, kSsdpLocalPort,
-                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    bindSsdpSocket();
     connect(mSsdpUdpSocket, &QUdpSocket::readyRead, this, &SocketManager::onSsdpSocketReadReady);
     connect(mControlTcpSocket, &QTcpSocket::connected, this, &SocketManager::onHostConnected);
 }
@@ -56,6 +55,17 @@ SocketManager::~SocketManager()
         delete mControlTcpSocket;
     if (transferSafe)
         delete mTransferTcpSocket;
+}
+
+// Answers come to port 1901; while another program holds it, a search
+// hears nothing, so the log says why.
+bool SocketManager::bindSsdpSocket()
+{
+    if (mSsdpUdpSocket->bind(QHostAddress::Any, kSsdpLocalPort,
+                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return true;
+    qDebug().noquote() << "search port 1901 not bound:" << mSsdpUdpSocket->errorString();
+    return false;
 }
 
 void SocketManager::onHostConnected()

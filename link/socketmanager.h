@@ -46,12 +46,11 @@ public:
     // sender is held back by the network instead of filling memory.
     static constexpr int kControlReadBufferBytes = 1024 * 1024;
 
-    // Result of connectToHost, sendPassword and sendInstruction when called
-    // while another control exchange is running (from a timer or another
-    // event handled during its waits): nothing was sent or changed. It says
-    // nothing about the device; the caller may try again after
-    // exchangeFinished().
-    static constexpr int kExchangeBusy = ExchangeResult::Busy;
+    // connectToHost, sendPassword and sendInstruction return
+    // ExchangeResult::Busy when called while another control exchange is
+    // running (from a timer or another event handled during its waits):
+    // nothing was sent or changed. It says nothing about the device; the
+    // caller may try again after exchangeFinished().
     // True from the start to the end of connectToHost, sendPassword or
     // sendInstruction, event-loop waits included.
     bool isExchangeInProgress() const;
@@ -71,6 +70,7 @@ private slots:
 private:
     SocketManager();
     void onHostConnected();
+    bool bindSsdpSocket();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
     bool collectAnswer(InstructionNum code, QByteArray &answer);

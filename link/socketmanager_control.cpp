@@ -99,7 +99,7 @@ int SocketManager::connectToHost(const QString &ip, int port)
     qDebug().nospace() << "ip: " << ip << " port: " << port;
     if (ip.isEmpty()) {
         qDebug() << "wrong parameter";
-        return ExchangeResult::Refused;
+        return ExchangeResult::BadArgument;
     }
     if (refusedWhileBusy("connectToHost"))
         return ExchangeResult::Busy;
@@ -156,7 +156,7 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
         return ExchangeResult::Busy;
     if (payload.size() > kMaxPayload) {
         qDebug() << "sendInstruction: send data size too large, return";
-        return ExchangeResult::Refused;
+        return ExchangeResult::PayloadTooLong;
     }
 
     const char codeByte = char(int(code) & 0xFF);

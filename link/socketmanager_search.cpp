@@ -27,6 +27,10 @@ int SocketManager::sendSsdpDiscoverMessage()
                                            "M-SEARCH * HTTP/1.1\r\n", kSsdpGroup, kSsdpPort);
     const QByteArray datagram = text.toUtf8();
     const QHostAddress group(QString::fromLatin1(kSsdpGroup));
+    // The port may have been freed since the start; a socket that stays
+    // unbound sends from a port of the system's choice.
+    if (mSsdpUdpSocket->state() != QAbstractSocket::BoundState)
+        bindSsdpSocket();
 
     for (int i = 0; i < kSsdpSends; ++i) {
         if (mSsdpUdpSocket->writeDatagram(datagram, group, kSsdpPort) != datagram.size())

@@ -23,12 +23,12 @@ int SocketManager::connectToFilePort(const QString &ip, int port)
     qDebug() << "Tesk: SocketManager::connectToFilePort";
     if (ip.isEmpty()) {
         qDebug() << "wrong parameter";
-        return ExchangeResult::Refused;
+        return FilePortResult::NoAddress;
     }
     mTransferHost = ip;
     mTransferPort = quint16(port);
     freshTransferSocket();
-    return ExchangeResult::Ok;
+    return FilePortResult::Opening;
 }
 
 QTcpSocket *SocketManager::freshTransferSocket()

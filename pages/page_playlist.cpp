@@ -300,7 +300,7 @@ void Page_PlayList::on_btn_refresh_clicked()
     const int ret = controller()->refreshPlayList();
     if (ret == ControllerResult::Ok)
         refresh();
-    else if (ret != MainController::kExchangeBusy)
+    else if (ret != ControllerResult::Busy)
         popupDialog(UnconnectMode);
 }
 
@@ -338,7 +338,7 @@ void Page_PlayList::on_btn_clear_clicked()
     }
     qDebug() << "confirm to delete all of files";
     const int ret = controller()->clearPlayList();
-    if (ret != ControllerResult::Ok && ret != MainController::kExchangeBusy)
+    if (ret != ControllerResult::Ok && ret != ControllerResult::Busy)
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
 }
@@ -689,7 +689,7 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     disablePlayListButton(false);
     ui->progressBar->setValue(0);
     const bool playListSave = mPendingSaves.contains(fileName);
-    if (ret != UploadResult::Ok) {
+    if (ret != UploadResult::Sent) {
         popupDialog(FileSendErrorMode);
         if (playListSave)
             keepEdits(mPendingSaves.take(fileName));

@@ -49,20 +49,20 @@ int replaceFile(const QString &fileName, const QByteArray &bytes)
     if (::lstat(target.constData(), &existing) == 0 ? !S_ISREG(existing.st_mode)
                                                     : errno != ENOENT) {
         qDebug() << "playlist open failed!!!!!";
-        return PlayListResult::Failed;
+        return PlayListResult::NotWritten;
     }
     // A short fixed name: the playlist's own may already be as long as a
     // name can be.
     QTemporaryFile file(QStringLiteral(".playlist.XXXXXX"));
     if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qDebug() << "playlist open failed!!!!!";
-        return PlayListResult::Failed;
+        return PlayListResult::NotWritten;
     }
     // The rename must not put a cut file (a full disk) in the old one's place.
     if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
         ::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0) {
         qDebug() << "playList file write failed!!!!";
-        return PlayListResult::Failed;
+        return PlayListResult::NotWritten;
     }
     file.setAutoRemove(false);
     return PlayListResult::Ok;
@@ -121,7 +121,7 @@ int PlayListManager::parsePlayListData(const QByteArray &playListData, QList<Pla
 {
     if (playListData.size() <= 6) {
         qDebug() << "Wrong parameter, playListData's size not valid";
-        return PlayListResult::Refused;
+        return PlayListResult::ShortPlayList;
     }
     for (const QStringList &fields : recordsOf(playListData, QLatin1Char(','))) {
         if (fields.size() < 3)
@@ -293,7 +293,7 @@ int PlayListManager::deletePlayItem(int index, bool videoFile)
     // Only one byte travels: anything else would delete a different item.
     if (index < 0 || index > 255) {
         qDebug() << "deletePlayItem: index out of range" << index;
-        return PlayListResult::Refused;
+        return PlayListResult::IndexOutOfRange;
     }
     QByteArray answer;
     return send(DeletePlayItem, answer, twoBytes(videoFile ? 0x01 : 0x00, index));
@@ -369,10 +369,10 @@ int PlayListManager::writePlayListToFile(const QList<PlayListItem> &items, const
 int PlayListManager::writePlayListToFile(const QByteArray &data, const QString &fileName)
 {
     if (fileName.isEmpty())
-        return PlayListResult::Refused;
+        return PlayListResult::NoFileName;
     if (!PlayListFileName::isAllowed(fileName)) {
         qDebug() << "playlist file name refused";
-        return PlayListResult::Failed;
+        return PlayListResult::NotWritten;
     }
 
     // Up to the first zero byte, as UTF-8 (valid UTF-8 passes unchanged).
@@ -390,7 +390,7 @@ int PlayListManager::updatePlayList(const QByteArray &nameData, const QByteArray
     mPlayListItems.clear();
     parsePlayListName(nameData, mUsingPlayListName);
     if (parsePlayListData(playListData, mPlayListItems) != PlayListResult::Ok)
-        return PlayListResult::Failed;
+        return PlayListResult::ListUnreadable;
 
     // The device names its playlists by path; the copy goes beside us under
     // the last part, if that is an allowed name at all.

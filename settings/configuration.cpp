@@ -1,7 +1,7 @@
 #include "configuration.h"
 
 #include "hotspotmode.h"
-#include "linkresult.h"
+#include "settingsresult.h"
 #include "socketmanager.h"
 
 #include <QDateTime>
@@ -56,7 +56,7 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
     const QByteArray &d = deviceStateData;
     if (d.size() < kMinRecordSize) {
         qDebug() << "Wrong parameter, device state data size invalid";
-        return ExchangeResult::Refused;
+        return SettingsResult::ShortRecord;
     }
 
     mConfigInfo.lightValue = qint8(d.at(5));
@@ -106,7 +106,7 @@ int Configuration::parseDeviceStateData(const QByteArray &deviceStateData)
                 mConfigInfo.mobileDataSwitch = d.at(60) != 0;
         }
     }
-    return ExchangeResult::Ok;
+    return SettingsResult::Ok;
 }
 
 int Configuration::adjustLightValue(char level)
@@ -114,7 +114,7 @@ int Configuration::adjustLightValue(char level)
     qDebug() << "Configuration::adjustLightValue";
     if (quint8(level) > 15) {
         qDebug() << "Wrong parameter: light value out of range";
-        return ExchangeResult::Refused;
+        return SettingsResult::OutOfRange;
     }
     const int ret = send(AdjustLight, switchPayload(quint8(level)));
     mConfigInfo.lightValue = qint8(level);
@@ -162,7 +162,7 @@ int Configuration::adjustAngleValue(int angle)
 {
     if (unsigned(angle) > 359) {
         qDebug() << "Wrong parameter: angle value out of range";
-        return ExchangeResult::Refused;
+        return SettingsResult::OutOfRange;
     }
     QByteArray payload;
     payload.append(char(angle >> 8));
@@ -179,7 +179,7 @@ int Configuration::setDeviceOnSTAMode(QString ssid, QString password)
     // Each length travels in one byte.
     if (ssidBytes.size() > 255 || passwordBytes.size() > 255) {
         qDebug() << "setDeviceOnSTAMode: parameter's size too large";
-        return ExchangeResult::Refused;
+        return SettingsResult::OutOfRange;
     }
     QByteArray payload;
     payload.append(char(ssidBytes.size()));
@@ -203,7 +203,7 @@ int Configuration::setHotspot(int mode)
 {
     if (unsigned(mode) > unsigned(HotspotMode::BeforeStation)) {
         qDebug() << "Wrong parameter: setHotspot out of range";
-        return ExchangeResult::Refused;
+        return SettingsResult::OutOfRange;
     }
     const int ret = send(SetHotspot, switchPayload(mode));
     mConfigInfo.hotspotState = quint8(mode);

@@ -68,7 +68,7 @@ void MainWindow::onConnectAttemptEnd(int ret)
 {
     // A failed attempt that got as far as leaving the previous device: what
     // the pages show of it would now reach another device, or none.
-    if (ret != ConnectResult::Connected && ret != ConnectResult::Refused &&
+    if (ret != ConnectResult::Connected && ret != ConnectResult::NoAddress &&
         ret != ConnectResult::Busy)
         forgetDevice();
 }

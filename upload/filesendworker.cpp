@@ -107,6 +107,13 @@ bool copyInto(const QString &sourcePath, QFile &target)
     return target.flush();
 }
 
+// The transfer's progress state as the worker reports it.
+int uploadResultOf(int transferState)
+{
+    return transferState == TransferProgress::Failed ? UploadResult::TransferFailed
+                                                     : UploadResult::UnderWay;
+}
+
 bool interruptionRequested()
 {
     return QThread::currentThread()->isInterruptionRequested();
@@ -117,10 +124,10 @@ bool interruptionRequested()
 FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
 {
     connect(SocketManager::getInstance(), &SocketManager::fileSendProgress, this,
-            [this](QString fileName, int progress, int ret) {
+            [this](QString fileName, int progress, int state) {
                 // The transfer's 0..99 fills the part of the bar after the
                 // transcode step (0..10); its failure report of 100 stays 100.
-                emit fileSendProgress(fileName, 10 + progress * 9 / 10, ret);
+                emit fileSendProgress(fileName, 10 + progress * 9 / 10, uploadResultOf(state));
             });
 }
 
@@ -174,14 +181,16 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     const QString extension = dot < 0 ? QString() : newFileName.mid(dot);
     QTemporaryFile workingCopy(workDir + QLatin1Char('/') + stem + QStringLiteral(".XXXXXX") +
                                extension);
-    const bool haveCopy = haveDirs && workingCopy.open();
+    const bool opened = haveDirs && workingCopy.open();
     const QString workingPath =
-        haveCopy ? workingCopy.fileName() : workDir + QLatin1Char('/') + newFileName;
+        opened ? workingCopy.fileName() : workDir + QLatin1Char('/') + newFileName;
     qDebug().noquote().nospace() << "22222newFileName: " << workingPath;
-    if (haveCopy) {
-        copyInto(path, workingCopy);
+    // A copy that stopped short would be transcoded into a cut video.
+    const bool haveCopy = opened && copyInto(path, workingCopy);
+    if (opened && !haveCopy)
+        qDebug().noquote().nospace() << "working copy not made of " << path;
+    if (opened)
         workingCopy.close();
-    }
 
     const QString outputPath =
         (haveDirs ? outputDir : transcodeDir) + QLatin1Char('/') + stem + QStringLiteral(".mp4");
@@ -217,7 +226,7 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
         // What a failed run wrote is no video the device can play.
         if (outputCleared)
             QFile::remove(outputPath);
-        emit fileSendProgress(workingPath, 100, UploadResult::Failed);
+        emit fileSendProgress(workingPath, 100, UploadResult::TranscodeFailed);
     }
     if (ok)
         *ok = transcoded;
@@ -230,7 +239,9 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
 {
     qDebug().noquote().nospace() << "sendFiles resolution: " << info.resolustion();
     SocketManager *link = SocketManager::getInstance();
-    link->connectToFilePort(ipAddr, kFilePort);
+    // Each file's own send finds the connection missing and reports it.
+    if (link->connectToFilePort(ipAddr, kFilePort) != FilePortResult::Opening)
+        qDebug() << "no device address, the files cannot be sent";
 
     for (const QString &path : qAsConst(fileNames)) {
         // A stop request (program exit) ends the batch between files.
@@ -241,7 +252,7 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
         QString toSend = path;
         bool transcoded = true;
         if (isVideoFile(path) || isImageFile(path)) {
-            emit fileSendProgress(path, 10, UploadResult::Ok);
+            emit fileSendProgress(path, 10, UploadResult::UnderWay);
             toSend = transcodeToValidFile(path, info.resolustion(), &transcoded);
             if (interruptionRequested()) {
                 emit fileSendProgress(path, 100, UploadResult::NotSent);
@@ -254,7 +265,7 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
         int result = UploadResult::NotSent;
         if (transcoded && QFileInfo(toSend).isFile()) {
             QFile file(toSend);
-            result = link->sendFileToHost(file) == TransferResult::Sent ? UploadResult::Ok
+            result = link->sendFileToHost(file) == TransferResult::Sent ? UploadResult::Sent
                                                                         : UploadResult::NotSent;
         }
         emit fileSendProgress(path, 100, result);

@@ -1,10 +1,16 @@
 #include "configuration.h"
+#include "connectresult.h"
+#include "controllerresult.h"
+#include "debuglines.h"
 #include "devicebytes.h"
 #include "fakedevice.h"
 #include "instructionnum.h"
+#include "linktimings.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
+#include "playlistresult.h"
 #include "transferpeer.h"
+#include "uploadresult.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +85,8 @@ private slots:
     void requestDuringExchange();
     void emptyPlaylistListFailsAfterThreeReads();
     void stationModeFailureSendsHotspotOnly();
+    void ignoredFailuresAreLogged_data();
+    void ignoredFailuresAreLogged();
     void savePlayListFileSendsLastPathComponent();
     void savePlayListFileWithEmptyNameSendsNothing();
     void progressReachesGuiThreadUnchanged();
@@ -119,7 +127,7 @@ void TestMainController::connectsAndReadsPlaylistInUse()
     mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
     QVERIFY(end.wait(10000));
     QCOMPARE(end.count(), 1);
-    QCOMPARE(end.at(0).at(0).toInt(), 0);
+    QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::Connected));
     QVERIFY(mController->isDeviceConnected());
     // Normal mode sends no password: the first bytes on the wire are a frame.
     QCOMPARE(mDevice.received(0).left(6), QByteArray("\x05\x35\xA4\x0C\x03\x00", 6));
@@ -187,7 +195,7 @@ void TestMainController::requestDuringExchange()
         QVERIFY(mDevice.waitForFrames(framesBefore + 1, 5000));
         const int immediate = request();
         if (code == AdjustLight)
-            QCOMPARE(immediate, MainController::kExchangeBusy);
+            QCOMPARE(immediate, int(ControllerResult::Busy));
         framesDuring = mDevice.frames().size();
         mController->callWhenIdle(this, [&] { deferred = request(); });
     });
@@ -231,7 +239,7 @@ void TestMainController::stationModeFailureSendsHotspotOnly()
     // A network name too long for the frame makes station mode fail.
     QCOMPARE(mController->setDeviceSTAMode(QString(300, QLatin1Char('n')), QStringLiteral("pw"),
                                            EuropeServer),
-             1);
+             int(ControllerResult::StationModeFailed));
     QCOMPARE(failed.count(), 1);
     const auto frames = mDevice.frames().mid(before);
     QCOMPARE(frames, QList<QByteArray>({QByteArray("\x05\x35\xA4\x43\x00\x02", 6)}));
@@ -239,12 +247,52 @@ void TestMainController::stationModeFailureSendsHotspotOnly()
     // On success the server follows station mode.
     QCOMPARE(mController->setDeviceSTAMode(QStringLiteral("home"), QStringLiteral("secret12"),
                                            EuropeServer),
-             0);
+             int(ControllerResult::Ok));
     const auto next = mDevice.frames().mid(before + 1);
     QCOMPARE(next.size(), 3);
     QCOMPARE(codeOf(next.at(0)), quint8(SetHotspot));
     QCOMPARE(codeOf(next.at(1)), quint8(SetStaMode));
     QCOMPARE(next.at(2), QByteArray("\x05\x35\xA4\x31\x00\x02", 6));
+}
+
+void TestMainController::ignoredFailuresAreLogged_data()
+{
+    QTest::addColumn<int>("silentCode");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("state record read for the settings page")
+        << int(GetDeviceState) << QStringLiteral("device state not read, result 3");
+    QTest::newRow("hotspot before station mode")
+        << int(SetHotspot) << QStringLiteral("hotspot not prepared for station mode, result 3");
+    QTest::newRow("server after station mode")
+        << int(SetServer) << QStringLiteral("server not set after station mode, result 3");
+}
+
+// Results the callers go on without still leave a line in the log, and the
+// caller's own outcome stays as it was.
+void TestMainController::ignoredFailuresAreLogged()
+{
+    QFETCH(int, silentCode);
+    QFETCH(QString, line);
+
+    LinkTimings::setForTests(300, 50);
+    mDevice.setControlResponder([this, silentCode](const QByteArray &frame) {
+        return codeOf(frame) == silentCode ? QList<Chunk>{} : deviceAnswers(frame, mMultiLists);
+    });
+    DebugLines log;
+    if (silentCode == GetDeviceState) {
+        const DeviceStateInfo *info = mController->getDeviceStateInfo(true);
+        QCOMPARE(int(info->lightValue), 9); // the last record is shown
+    } else {
+        QCOMPARE(mController->setDeviceSTAMode(QStringLiteral("home"), QStringLiteral("secret12"),
+                                               EuropeServer),
+                 int(ControllerResult::Ok));
+    }
+    const QStringList logged = log.taken();
+    mDevice.setControlResponder(
+        [this](const QByteArray &frame) { return deviceAnswers(frame, mMultiLists); });
+    LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
+    QVERIFY2(logged.filter(line).size() == 1, qPrintable(logged.join(QLatin1Char('\n'))));
 }
 
 void TestMainController::savePlayListFileSendsLastPathComponent()
@@ -258,7 +306,7 @@ void TestMainController::savePlayListFileSendsLastPathComponent()
         (files = TransferPeer::parse(mFilePort.received(), &wellFormed), files.size() == 1), 10000);
     // The batch's end report comes after the device has the bytes; it must
     // arrive here, not in the next test's upload.
-    const QList<QVariant> end{QStringLiteral("list.txt"), 100, 0};
+    const QList<QVariant> end{QStringLiteral("list.txt"), 100, int(UploadResult::Sent)};
     QTRY_VERIFY_WITH_TIMEOUT(progress.contains(end), 10000);
     QCOMPARE(progress.last(), end);
     QVERIFY(wellFormed);
@@ -297,7 +345,7 @@ void TestMainController::progressReachesGuiThreadUnchanged()
                                  reports.last().at(1).toInt() == 100,
                              10000);
     disconnect(c);
-    QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
+    QCOMPARE(reports.last(), (QList<QVariant>{path, 100, int(UploadResult::Sent)}));
     for (QThread *t : threads)
         QCOMPARE(t, QThread::currentThread());
     for (const auto &r : reports.mid(0, reports.size() - 1))
@@ -307,7 +355,8 @@ void TestMainController::progressReachesGuiThreadUnchanged()
 void TestMainController::searchedConnectionSetsDeviceName()
 {
     // A name no search found does not start a connection: the name stays unset.
-    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")), 2);
+    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")),
+             int(ConnectResult::NoAddress));
     QCOMPARE(mController->getConnectedDeviceName(), QString());
 
     QUdpSocket responder;
@@ -327,16 +376,17 @@ void TestMainController::searchedConnectionSetsDeviceName()
     QCOMPARE(found.count(), 1);
 
     QSignalSpy end(mController, &MainController::connectToDeviceEnd);
-    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")), 0);
+    QCOMPARE(mController->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_X")),
+             int(ConnectResult::Started));
     QCOMPARE(mController->getConnectedDeviceName(), QStringLiteral("ORV_63M_X"));
     // No remembered password: the device asks for one.
     QVERIFY(end.wait(10000));
-    QCOMPARE(end.last().at(0).toInt(), 7);
+    QCOMPARE(end.last().at(0).toInt(), int(ConnectResult::PasswordNeeded));
 
     // Later connections of other kinds keep the name.
     mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
     QVERIFY(end.wait(10000));
-    QCOMPARE(end.last().at(0).toInt(), 0);
+    QCOMPARE(end.last().at(0).toInt(), int(ConnectResult::Connected));
     QCOMPARE(mController->getConnectedDeviceName(), QStringLiteral("ORV_63M_X"));
 }
 
@@ -346,14 +396,14 @@ void TestMainController::playerCommandFailureOnlySignals()
     mDevice.closeConnections();
     QTRY_COMPARE(mDevice.closedCount(), mDevice.connectionCount());
     QSignalSpy failed(mController, &MainController::connectFailed);
-    QCOMPARE(mController->continuePlayer(), 0);
+    QCOMPARE(mController->continuePlayer(), int(ControllerResult::Ok));
     QCOMPARE(mController->getPlayerState(), 3);
-    QCOMPARE(mController->pausePlayer(), 0);
+    QCOMPARE(mController->pausePlayer(), int(ControllerResult::Ok));
     QCOMPARE(mController->getPlayerState(), 4);
     int index = 0;
-    QCOMPARE(mController->playNextPlayItem(index), 0);
+    QCOMPARE(mController->playNextPlayItem(index), int(ControllerResult::Ok));
     QCOMPARE(failed.count(), 3);
-    QCOMPARE(mController->setDeviceSwitch(false), 3);
+    QCOMPARE(mController->setDeviceSwitch(false), int(PlayListResult::NoAnswer));
     QCOMPARE(failed.count(), 4);
 }
 

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "devicebytes.h"
 #include "fakedevice.h"
 #include "instructionnum.h"
@@ -41,7 +42,7 @@ private slots:
         QCOMPARE(end.count(), 1);
 
         // No request was answered in time: the playlist could not be read.
-        QCOMPARE(end.at(0).at(0).toInt(), 5);
+        QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::ListsUnreadable));
         QString name;
         QList<PlayListItem> items;
         int playing = -1;

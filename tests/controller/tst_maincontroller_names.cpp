@@ -1,7 +1,10 @@
+#include "connectresult.h"
+#include "controllerresult.h"
 #include "fakedevice.h"
 #include "instructionnum.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
+#include "playlistresult.h"
 #include "transferpeer.h"
 #include "workingdir.h"
 
@@ -93,7 +96,7 @@ void TestMainControllerNames::initTestCase()
     QSignalSpy end(mController, &MainController::connectToDeviceEnd);
     mController->connectToDeviceInNormalMode(QStringLiteral("63M"));
     QVERIFY(end.wait(10000));
-    QCOMPARE(end.at(0).at(0).toInt(), 0);
+    QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::Connected));
 }
 
 void TestMainControllerNames::init()
@@ -144,7 +147,8 @@ void TestMainControllerNames::saveUnderRefusedName()
 
     QSignalSpy started(mController, &MainController::startSendFiles);
     const QList<PlayListItem> items{{2, QStringLiteral("a.mp4"), QStringLiteral("1M")}};
-    QCOMPARE(mController->savePlayListFile(fileName, items), fileName.isEmpty() ? 2 : 1);
+    QCOMPARE(mController->savePlayListFile(fileName, items),
+             int(fileName.isEmpty() ? PlayListResult::NoFileName : PlayListResult::NotWritten));
     QCOMPARE(started.count(), 0);
     QCOMPARE(workEntries(), before);
     if (!victim.isEmpty()) {
@@ -153,7 +157,8 @@ void TestMainControllerNames::saveUnderRefusedName()
         QCOMPARE(file.readAll(), QByteArray("keep"));
     }
 
-    QCOMPARE(mController->savePlayListFile(QStringLiteral("good.txt"), items), 0);
+    QCOMPARE(mController->savePlayListFile(QStringLiteral("good.txt"), items),
+             int(ControllerResult::Ok));
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(uploads().size(), uploadsBefore + 1, 10000);
     QCOMPARE(uploads().last().name, QByteArray("good.txt"));
@@ -187,7 +192,7 @@ void TestMainControllerNames::refreshWithRefusedName()
         QMutexLocker lock(&mMutex);
         mUsingName = name;
     }
-    QCOMPARE(mController->refreshPlayList(), 0);
+    QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
 
     QString usingName;
     QList<PlayListItem> items;

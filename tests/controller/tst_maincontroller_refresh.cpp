@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "fakedevice.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
@@ -22,7 +23,7 @@ private slots:
         controller->connectToDeviceInNormalMode(QStringLiteral("63V"));
         QVERIFY(end.wait(30000));
         QCOMPARE(end.count(), 1);
-        QCOMPARE(end.at(0).at(0).toInt(), 5);
+        QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::ListsUnreadable));
 
         // Each refresh stops at its first unanswered request.
         const QByteArray nameRequest("\x05\x35\xA4\x0C\x03\x00", 6);

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
 #include "fakedevice.h"
@@ -34,18 +35,18 @@ void TestConnectionTimeout::lateConnectionGivesSecondResult()
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(connection.connectToDeviceInNormalMode("63V"), 0);
+    QCOMPARE(connection.connectToDeviceInNormalMode("63V"), int(ConnectResult::Started));
 
     QTest::ignoreMessage(QtDebugMsg, "connect to device timeout");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 6500);
     const qint64 timedOutAt = clock.elapsed();
     QVERIFY2(timedOutAt >= 4900 && timedOutAt < 6000, qPrintable(QString::number(timedOutAt)));
-    QCOMPARE(results(spy), QList<int>{3});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::NoAnswer});
     QVERIFY(!connection.isDeviceConnected());
 
     listener.release();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
-    QCOMPARE(results(spy), (QList<int>{3, 0}));
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::NoAnswer, ConnectResult::Connected}));
     QVERIFY(connection.isDeviceConnected());
 }
 
@@ -54,8 +55,8 @@ void TestConnectionTimeout::noTimeoutAfterResult_data()
     QTest::addColumn<bool>("netMode");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("normal mode connected") << false << 0;
-    QTest::newRow("net mode password needed") << true << 7;
+    QTest::newRow("normal mode connected") << false << int(ConnectResult::Connected);
+    QTest::newRow("net mode password needed") << true << int(ConnectResult::PasswordNeeded);
 }
 
 // Once the connection is up the attempt is over: no late 3 may follow.
@@ -73,7 +74,7 @@ void TestConnectionTimeout::noTimeoutAfterResult()
     if (netMode)
         connection.connectToDeviceInNetMode("192.168.2.1", "63M");
     else
-        QCOMPARE(connection.connectToDeviceInNormalMode("63M"), 0);
+        QCOMPARE(connection.connectToDeviceInNormalMode("63M"), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(results(spy), QList<int>{expected});
 
@@ -95,9 +96,9 @@ void TestConnectionTimeout::pendingConnectionNotTakenForNextAttempt()
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
     connection.connectToDeviceInNetMode("192.168.0.1", "120K");
     // Nothing listens on the second device's address.
-    QCOMPARE(connection.connectToDeviceInNormalMode("120M"), 0);
+    QCOMPARE(connection.connectToDeviceInNormalMode("120M"), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 6500);
-    QCOMPARE(results(spy), QList<int>{3});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::NoAnswer});
     QVERIFY(!connection.isDeviceConnected());
 }
 

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "debuglines.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
@@ -95,16 +96,16 @@ void TestDeviceConnection::normalMode()
 
     mConnection = std::make_unique<DeviceConnection>();
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
-    QCOMPARE(mConnection->connectToDeviceInNormalMode(model), 0);
+    QCOMPARE(mConnection->connectToDeviceInNormalMode(model), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(results(spy), QList<int>{0});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::Connected});
     QCOMPARE(mConnection->deviceWorkingMode(), 1);
     QVERIFY(mConnection->isDeviceConnected());
     QCOMPARE(mConnection->getDeviceIpAddress(), address);
     QCOMPARE(mConnection->getDeviceInfo().resolustion(), resolution);
 
     QByteArray answer;
-    QCOMPARE(mConnection->getDeviceStateData(answer), 0);
+    QCOMPARE(mConnection->getDeviceStateData(answer), int(ExchangeResult::Ok));
     QCOMPARE(device.connectionCount(), 1);
     QCOMPARE(device.received(0), QByteArray("\x05\x35\xA4\x0A\x00\x00", 6));
     QCOMPARE(spy.count(), 1);
@@ -121,13 +122,13 @@ void TestDeviceConnection::typedAddressAsksForPassword()
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
     mConnection->connectToDeviceInNetMode("192.168.0.1", "120R");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(results(spy), QList<int>{7});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::PasswordNeeded});
     QCOMPARE(mConnection->deviceWorkingMode(), 2);
     QVERIFY(!mConnection->isDeviceConnected());
     QCOMPARE(mConnection->getDeviceInfo().resolustion(), QStringLiteral("1024x1024"));
 
-    QCOMPARE(mConnection->sendPassword("abcd1234"), 0);
-    QCOMPARE(results(spy), (QList<int>{7, 0}));
+    QCOMPARE(mConnection->sendPassword("abcd1234"), int(ConnectResult::Connected));
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::PasswordNeeded, ConnectResult::Connected}));
     QVERIFY(mConnection->isDeviceConnected());
     // The password goes on a fresh connection; the first one saw nothing.
     QCOMPARE(device->connectionCount(), 2);
@@ -149,9 +150,9 @@ void TestDeviceConnection::rememberedPasswordAccepted()
 
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
     QString name = "ORV_120K_A";
-    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(results(spy), QList<int>{0});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::Connected});
     QVERIFY(mConnection->isDeviceConnected());
     QCOMPARE(mConnection->getDeviceIpAddress(), QStringLiteral("192.168.0.1"));
     QCOMPARE(mConnection->getDeviceInfo().ssid(), name);
@@ -168,21 +169,27 @@ void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted_data()
     QTest::addColumn<QByteArray>("onWire");
 
     QTest::newRow("accepted here before")
-        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << false << 0 << QByteArray("abcd1234");
-    QTest::newRow("accepted at one of its addresses")
-        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1,192.168.0.1\n") << false << 0
+        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << false << int(ConnectResult::Connected)
         << QByteArray("abcd1234");
+    QTest::newRow("accepted at one of its addresses")
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1,192.168.0.1\n") << false
+        << int(ConnectResult::Connected) << QByteArray("abcd1234");
     QTest::newRow("typed address accepted before")
-        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << true << 0 << QByteArray("abcd1234");
+        << QByteArray("ORV_120K_A,abcd1234,192.168.0.1\n") << true << int(ConnectResult::Connected)
+        << QByteArray("abcd1234");
     // Regression: the password went to any address that announced the name.
     QTest::newRow("known name at another address")
-        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << false << 7 << QByteArray();
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << false
+        << int(ConnectResult::PasswordNeeded) << QByteArray();
     QTest::newRow("line of an older file, no address known")
-        << QByteArray("ORV_120K_A,abcd1234\n") << false << 7 << QByteArray();
+        << QByteArray("ORV_120K_A,abcd1234\n") << false << int(ConnectResult::PasswordNeeded)
+        << QByteArray();
     QTest::newRow("typed address of a device announcing a known name")
-        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << true << 7 << QByteArray();
+        << QByteArray("ORV_120K_A,abcd1234,192.168.2.1\n") << true
+        << int(ConnectResult::PasswordNeeded) << QByteArray();
     QTest::newRow("typed address, older line")
-        << QByteArray("ORV_120K_A,abcd1234\n") << true << 7 << QByteArray();
+        << QByteArray("ORV_120K_A,abcd1234\n") << true << int(ConnectResult::PasswordNeeded)
+        << QByteArray();
 }
 
 // The device at 192.168.0.1 announces a remembered name. Its remembered
@@ -207,11 +214,11 @@ void TestDeviceConnection::rememberedPasswordOnlyWhereAccepted()
         mConnection->connectToDeviceInNetMode("192.168.0.1", "120K");
     } else {
         QString name = "ORV_120K_A";
-        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     }
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(results(spy), QList<int>{expected});
-    QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
+    QCOMPARE(mConnection->isDeviceConnected(), expected == ConnectResult::Connected);
     // The device thread may count the connection after the client saw it up.
     QVERIFY(device->waitForConnections(1, 2000));
     QCOMPARE(device->connectionCount(), 1);
@@ -226,11 +233,16 @@ void TestDeviceConnection::refusedRememberedThenTyped_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QByteArray>("onWire"); // what the second connection carries
 
-    QTest::newRow("accepted") << "newpass1" << false << 0 << QByteArray("newpass1");
-    QTest::newRow("refused") << "wrongpw1" << false << 4 << QByteArray("wrongpw1");
-    QTest::newRow("seven characters") << "newpass" << false << 4 << QByteArray();
-    QTest::newRow("nine characters") << "newpass12" << false << 4 << QByteArray();
-    QTest::newRow("no answer") << "newpass1" << true << 3 << QByteArray("newpass1");
+    QTest::newRow("accepted") << "newpass1" << false << int(ConnectResult::Connected)
+                              << QByteArray("newpass1");
+    QTest::newRow("refused") << "wrongpw1" << false << int(ConnectResult::PasswordRefused)
+                             << QByteArray("wrongpw1");
+    QTest::newRow("seven characters")
+        << "newpass" << false << int(ConnectResult::PasswordRefused) << QByteArray();
+    QTest::newRow("nine characters")
+        << "newpass12" << false << int(ConnectResult::PasswordRefused) << QByteArray();
+    QTest::newRow("no answer") << "newpass1" << true << int(ConnectResult::NoAnswer)
+                               << QByteArray("newpass1");
 }
 
 void TestDeviceConnection::refusedRememberedThenTyped()
@@ -249,19 +261,19 @@ void TestDeviceConnection::refusedRememberedThenTyped()
     announce("ORV_120R_X", "192.168.0.1");
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
     QString name = "ORV_120R_X";
-    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(results(spy), QList<int>{7});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::PasswordNeeded});
     QCOMPARE(device->received(0), QByteArray("oldpass1"));
     QVERIFY(!mConnection->isDeviceConnected());
 
     QCOMPARE(mConnection->sendPassword(typed), expected);
-    QCOMPARE(results(spy), (QList<int>{7, expected}));
-    QCOMPARE(mConnection->isDeviceConnected(), expected == 0);
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::PasswordNeeded, expected}));
+    QCOMPARE(mConnection->isDeviceConnected(), expected == ConnectResult::Connected);
     QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 2, 2000);
     QCOMPARE(device->received(1), onWire);
 
-    const bool remembered = expected == 0;
+    const bool remembered = expected == ConnectResult::Connected;
     QCOMPARE(mConnection->searchedDevices().at(0).password,
              remembered ? QStringLiteral("newpass1") : QStringLiteral("oldpass1"));
     QCOMPARE(readFile("password.txt"),
@@ -278,22 +290,23 @@ void TestDeviceConnection::nameNotSearchedFailsAtOnce()
 
     mConnection = std::make_unique<DeviceConnection>();
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
-    QCOMPARE(mConnection->connectToDeviceInNormalMode("63K"), 0);
+    QCOMPARE(mConnection->connectToDeviceInNormalMode("63K"), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(results(spy), QList<int>{0});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::Connected});
 
     announce("ORV_63M_B", "192.168.2.1");
     QString name = "ORV_63M_A";
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 2);
-    QCOMPARE(results(spy), (QList<int>{0, 2}));
+    QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), int(ConnectResult::NoAddress));
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::Connected, ConnectResult::NoAddress}));
     QVERIFY(mConnection->getDeviceIpAddress().isEmpty());
     QVERIFY(mConnection->isDeviceConnected());
 
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 7000);
     QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(results(spy), (QList<int>{0, 2, 3}));
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::Connected, ConnectResult::NoAddress,
+                                       ConnectResult::NoAnswer}));
     QVERIFY(mConnection->isDeviceConnected());
     QCOMPARE(device.connectionCount(), 1);
 }
@@ -320,16 +333,16 @@ void TestDeviceConnection::refusedAttemptThenConnect()
     QSignalSpy spy(mConnection.get(), &DeviceConnection::connectToDeviceResult);
     if (bySearch) {
         QString name = "nobody";
-        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 2);
+        QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), int(ConnectResult::NoAddress));
     } else {
         mConnection->connectToDeviceInNetMode(QString(), "63M");
     }
-    QCOMPARE(results(spy), QList<int>{2});
+    QCOMPARE(results(spy), QList<int>{ConnectResult::NoAddress});
     QCOMPARE(mConnection->deviceWorkingMode(), 2);
 
-    QCOMPARE(mConnection->connectToDeviceInNormalMode("63M"), 0);
+    QCOMPARE(mConnection->connectToDeviceInNormalMode("63M"), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 4000);
-    QCOMPARE(results(spy), (QList<int>{2, 0}));
+    QCOMPARE(results(spy), (QList<int>{ConnectResult::NoAddress, ConnectResult::Connected}));
     QTRY_COMPARE_WITH_TIMEOUT(device.connectionCount(), 1, 2000);
 }
 
@@ -376,18 +389,20 @@ void TestDeviceConnection::debugLines()
     {
         DebugLines capture(DebugLines::Keep::Everything);
         if (way == 0) {
-            QCOMPARE(mConnection->connectToDeviceInNormalMode("120K"), 0);
+            QCOMPARE(mConnection->connectToDeviceInNormalMode("120K"), int(ConnectResult::Started));
         } else if (way == 1) {
             mConnection->connectToDeviceInNetMode("192.168.0.1", "120R");
         } else {
             announce("ORV_120K_A", "192.168.0.1");
             QString name = "ORV_120K_A";
-            QCOMPARE(mConnection->connectToDeviceBySearchedResult(name), 0);
+            QCOMPARE(mConnection->connectToDeviceBySearchedResult(name),
+                     int(ConnectResult::Started));
         }
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
         logged = capture.taken();
     }
-    QCOMPARE(results(spy), QList<int>{way == 1 ? 7 : 0});
+    QCOMPARE(results(spy),
+             QList<int>{way == 1 ? ConnectResult::PasswordNeeded : ConnectResult::Connected});
     QCOMPARE(logged, lines);
 }
 

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
 #include "fakedevice.h"
@@ -88,7 +89,7 @@ void TestDeviceData::dataRequests()
     QVERIFY(connectTo(FakeDevice::echoHead(tail)));
 
     QByteArray out("stale");
-    QCOMPARE((mConnection.get()->*requests[which])(out), 0);
+    QCOMPARE((mConnection.get()->*requests[which])(out), int(ExchangeResult::Ok));
     QCOMPARE(mDevice->frames(), QList<QByteArray>{frame});
     QCOMPARE(out, QByteArray("\x35\xA4", 2) + frame.at(3) + tail);
 }

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
 #include "fakedevice.h"
@@ -58,7 +59,7 @@ void TestDeviceSearch::searchListsEachDeviceOnce()
 
     DeviceConnection connection;
     QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
-    QCOMPARE(connection.searchDevice(), 0);
+    QCOMPARE(connection.searchDevice(), int(ExchangeResult::Ok));
     QVERIFY(devices.requestCount() >= 2); // more than one request was answered
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 2000);
     QCOMPARE(found.at(0).at(0).toString(), QStringLiteral("ORV_63M_A"));
@@ -71,7 +72,7 @@ void TestDeviceSearch::searchListsEachDeviceOnce()
     QCOMPARE(list.at(1).address, QStringLiteral("192.168.0.1"));
 
     found.clear();
-    QCOMPARE(connection.searchDevice(), 0);
+    QCOMPARE(connection.searchDevice(), int(ExchangeResult::Ok));
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 2000);
     QCOMPARE(connection.searchedDevices().size(), 2);
 }
@@ -189,13 +190,13 @@ void TestDeviceSearch::impostorAnsweringSearchGetsNoPassword()
 
     DeviceConnection connection;
     QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
-    QCOMPARE(connection.searchDevice(), 0);
+    QCOMPARE(connection.searchDevice(), int(ExchangeResult::Ok));
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 2000);
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
     QString name = "ORV_63M_A";
-    QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
+    QCOMPARE(connection.connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(spy.at(0).at(0).toInt(), 7);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
     QVERIFY(device->waitForConnections(1, 2000));
     QCOMPARE(device->connectionCount(), 1);
     QCOMPARE(device->received(0), QByteArray());

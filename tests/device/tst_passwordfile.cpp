@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "debuglines.h"
 #include "deviceconnection.h"
 #include "devicetestsupport.h"
@@ -185,12 +186,12 @@ void TestPasswordFile::savedAfterTypedPassword()
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer("mid", "192.168.0.1"));
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
     QString name = "mid";
-    QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
+    QCOMPARE(connection.connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(spy.at(0).at(0).toInt(), 7);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
     QCOMPARE(readFile("password.txt"), before); // nothing written before acceptance
 
-    QCOMPARE(connection.sendPassword("mmmmmmmm"), 0);
+    QCOMPARE(connection.sendPassword("mmmmmmmm"), int(ConnectResult::Connected));
     QCOMPARE(readFile("password.txt"), after);
     QCOMPARE(fileMode("password.txt"), 0600);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -271,10 +272,10 @@ void TestPasswordFile::noPasswordInDebugLog()
             ssdpAnswer("ORV_120K_A", "192.168.0.1"));
         QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
         QString name = "ORV_120K_A";
-        QCOMPARE(connection.connectToDeviceBySearchedResult(name), 0);
+        QCOMPARE(connection.connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-        QCOMPARE(spy.at(0).at(0).toInt(), 7);
-        QCOMPARE(connection.sendPassword(typed), 0);
+        QCOMPARE(spy.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
+        QCOMPARE(connection.sendPassword(typed), int(ConnectResult::Connected));
         connection.savePasswordToFile("ORV_63M_B", remembered);
         lines = capture.taken();
     }
@@ -323,8 +324,8 @@ void TestPasswordFile::craftedSearchNameCannotPlantLines()
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
     connection.connectToDeviceInNetMode("192.168.0.1", "120K");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
-    QCOMPARE(spy.at(0).at(0).toInt(), 7);
-    QCOMPARE(connection.sendPassword("pppppppp"), 0);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
+    QCOMPARE(connection.sendPassword("pppppppp"), int(ConnectResult::Connected));
     QCOMPARE(readFile("password.txt"), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include "maincontroller.h"
 #include "simprocess.h"
+#include "uploadresult.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -78,7 +79,8 @@ QList<QList<QVariant>> upload(MainController *controller, const QStringList &fil
     auto c = QObject::connect(controller, &MainController::fileSendProgress, controller,
                               [&](QString fileName, int progress, int ret) {
                                   reports << QList<QVariant>{fileName, progress, ret};
-                                  if (progress == 100 && (ret == 0 || ret == 8))
+                                  if (progress == 100 &&
+                                      (ret == UploadResult::Sent || ret == UploadResult::NotSent))
                                       pending.removeOne(fileName);
                               });
     QStringList list = files;

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "e2e.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
@@ -23,7 +24,8 @@ private slots:
     {
         SimProcess sim;
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.43.1", "57M_4G"), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.43.1", "57M_4G"),
+                 int(ConnectResult::Connected));
         QVERIFY(c->isDeviceConnected());
         QVERIFY(c->is4gDevice());
 
@@ -47,18 +49,19 @@ private slots:
         QCOMPARE(found.count(), 1);
         QCOMPARE(found.first().first().toString(), QStringLiteral("ORV_63M_A"));
 
-        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
-        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")),
+                 int(ConnectResult::Started));
+        QCOMPARE(E2e::waitForConnectEnd(c), int(ConnectResult::PasswordNeeded));
         QSignalSpy end(c, &MainController::connectToDeviceEnd);
-        QCOMPARE(c->sendPassword(QStringLiteral("13572468")), 4);
+        QCOMPARE(c->sendPassword(QStringLiteral("13572468")), int(ConnectResult::PasswordRefused));
         QCOMPARE(end.count(), 1);
-        QCOMPARE(end.first().first().toInt(), 4);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::PasswordRefused));
         QVERIFY(!QFile::exists(QStringLiteral("password.txt")));
 
         end.clear();
-        QCOMPARE(c->sendPassword(QStringLiteral("24681357")), 0);
+        QCOMPARE(c->sendPassword(QStringLiteral("24681357")), int(ConnectResult::Connected));
         QCOMPARE(end.count(), 1);
-        QCOMPARE(end.first().first().toInt(), 0);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::Connected));
 
         QFile file(QStringLiteral("password.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -67,8 +70,9 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
         // The next connection to it sends the remembered password by itself.
-        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")),
+                 int(ConnectResult::Started));
+        QCOMPARE(E2e::waitForConnectEnd(c), int(ConnectResult::Connected));
         QVERIFY(!sim.output().contains(QLatin1String("24681357")));
     }
 
@@ -80,18 +84,18 @@ private slots:
                                 "--password", "24681357"}));
         MainController *c = MainController::getInstance();
         c->connectToDeviceInNetMode(QStringLiteral("192.168.2.1"), QStringLiteral("63M"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 0);
+        QCOMPARE(E2e::waitForConnectEnd(c), int(ConnectResult::Connected));
 
         // An address no search found needs the password typed.
         SimProcess other;
         QVERIFY(other.start({"--address", "192.168.0.1", "--mode", "net", "--name", "ORV_120K_B",
                              "--password", "87654321"}));
         c->connectToDeviceInNetMode(QStringLiteral("192.168.0.1"), QStringLiteral("120K"));
-        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        QCOMPARE(E2e::waitForConnectEnd(c), int(ConnectResult::PasswordNeeded));
         QSignalSpy end(c, &MainController::connectToDeviceEnd);
-        QCOMPARE(c->sendPassword(QStringLiteral("87654321")), 0);
+        QCOMPARE(c->sendPassword(QStringLiteral("87654321")), int(ConnectResult::Connected));
         QCOMPARE(end.count(), 1);
-        QCOMPARE(end.first().first().toInt(), 0);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::Connected));
         QVERIFY(other.output().contains(QLatin1String("password accepted")));
     }
 
@@ -105,13 +109,15 @@ private slots:
             QVERIFY(device.start({"--address", "192.168.2.1", "--mode", "net", "--name",
                                   "ORV_63M_A", "--password", "24681357"}));
             c->searchDevice();
-            QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
+            QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")),
+                     int(ConnectResult::Started));
             const int ret = E2e::waitForConnectEnd(c);
             // Remembered by an earlier case, or typed now.
-            if (ret == 7)
-                QCOMPARE(c->sendPassword(QStringLiteral("24681357")), 0);
+            if (ret == ConnectResult::PasswordNeeded)
+                QCOMPARE(c->sendPassword(QStringLiteral("24681357")),
+                         int(ConnectResult::Connected));
             else
-                QCOMPARE(ret, 0);
+                QCOMPARE(ret, int(ConnectResult::Connected));
         }
         const QByteArray remembered = "ORV_63M_A,24681357,192.168.2.1\n";
         QFile file(QStringLiteral("password.txt"));
@@ -125,8 +131,9 @@ private slots:
         QSignalSpy found(c, &MainController::deviceSearchResult);
         c->searchDevice();
         QCOMPARE(found.count(), 1);
-        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")), 0);
-        QCOMPARE(E2e::waitForConnectEnd(c), 7);
+        QCOMPARE(c->connectToDeviceBySeachedResult(QStringLiteral("ORV_63M_A")),
+                 int(ConnectResult::Started));
+        QCOMPARE(E2e::waitForConnectEnd(c), int(ConnectResult::PasswordNeeded));
         // It was connected to, and answered before the result came, so a
         // password it had been sent would be in its log by now.
         QTRY_VERIFY(impostor.output().contains(QLatin1String("control connection from")));

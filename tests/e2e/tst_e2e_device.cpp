@@ -1,7 +1,12 @@
+#include "connectresult.h"
+#include "controllerresult.h"
 #include "e2e.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
+#include "playlistresult.h"
+#include "settingsresult.h"
 #include "simprocess.h"
+#include "uploadresult.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,7 +21,8 @@ private slots:
     void initTestCase()
     {
         mController = MainController::getInstance();
-        QCOMPARE(E2e::startAndConnect(mSim, mController, "192.168.2.1", "63M"), 0);
+        QCOMPARE(E2e::startAndConnect(mSim, mController, "192.168.2.1", "63M"),
+                 int(ConnectResult::Connected));
         mFailed = new QSignalSpy(mController, &MainController::connectFailed);
     }
 
@@ -56,7 +62,7 @@ private slots:
 
     void playerCommands()
     {
-        QVERIFY(mController->playSpecificItem(0) == 0);
+        QVERIFY(mController->playSpecificItem(0) == PlayListResult::Ok);
         int index = -1;
         mController->playNextPlayItem(index);
         QCOMPARE(index, 1);
@@ -68,31 +74,31 @@ private slots:
         QCOMPARE(playingIndexOnDevice(), usingItemCount() - 1);
 
         mController->pausePlayer();
-        QCOMPARE(mController->refreshPlayList(), 0);
+        QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
         QCOMPARE(mController->getPlayerState(), 4);
         mController->continuePlayer();
-        QCOMPARE(mController->refreshPlayList(), 0);
+        QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
         QCOMPARE(mController->getPlayerState(), 3);
 
-        QCOMPARE(mController->setDeviceSwitch(false), 0);
-        QCOMPARE(mController->refreshPlayList(), 0);
+        QCOMPARE(mController->setDeviceSwitch(false), int(PlayListResult::Ok));
+        QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
         QVERIFY(!mController->isDeviceSwitchOn());
-        QCOMPARE(mController->setDeviceSwitch(true), 0);
-        QCOMPARE(mController->refreshPlayList(), 0);
+        QCOMPARE(mController->setDeviceSwitch(true), int(PlayListResult::Ok));
+        QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
         QVERIFY(mController->isDeviceSwitchOn());
     }
 
     void settingsReadBack()
     {
-        QCOMPARE(mController->adjustLightValue(7), 0);
-        QCOMPARE(mController->adjustAngleValue(123), 0);
-        QCOMPARE(mController->setAutoStartSwitch(true), 0);
-        QCOMPARE(mController->setBreathLightSwitch(true), 0);
+        QCOMPARE(mController->adjustLightValue(7), int(SettingsResult::Ok));
+        QCOMPARE(mController->adjustAngleValue(123), int(SettingsResult::Ok));
+        QCOMPARE(mController->setAutoStartSwitch(true), int(SettingsResult::Ok));
+        QCOMPARE(mController->setBreathLightSwitch(true), int(SettingsResult::Ok));
         QCOMPARE(
             mController->setClockTime(true, QStringLiteral("07:30:00"), QStringLiteral("22:15:00")),
-            0);
-        QCOMPARE(mController->setHotspot(0), 0);
-        QCOMPARE(mController->setMobileData(true), 0);
+            int(SettingsResult::Ok));
+        QCOMPARE(mController->setHotspot(0), int(SettingsResult::Ok));
+        QCOMPARE(mController->setMobileData(true), int(SettingsResult::Ok));
 
         // The setters write what they sent into the snapshot; clear it so
         // that only the device's record can fill it again.
@@ -112,10 +118,10 @@ private slots:
         QVERIFY(info->coreVersion.startsWith(QLatin1Char('C')));
         QVERIFY(info->sdRemainCapacity > 0);
 
-        QCOMPARE(mController->setClockTime(false, QString(), QString()), 0);
-        QCOMPARE(mController->adjustLightValue(15), 0);
-        QCOMPARE(mController->setHotspot(1), 0);
-        QCOMPARE(mController->setMobileData(false), 0);
+        QCOMPARE(mController->setClockTime(false, QString(), QString()), int(SettingsResult::Ok));
+        QCOMPARE(mController->adjustLightValue(15), int(SettingsResult::Ok));
+        QCOMPARE(mController->setHotspot(1), int(SettingsResult::Ok));
+        QCOMPARE(mController->setMobileData(false), int(SettingsResult::Ok));
         *info = DeviceStateInfo();
         info = mController->getDeviceStateInfo(true);
         QCOMPARE(int(info->clockSwitch), 0);
@@ -124,12 +130,12 @@ private slots:
         QVERIFY(!info->mobileDataSwitch);
 
         // What the record does not carry shows in the device's log.
-        QCOMPARE(mController->setServer(SingaporeServer), 0);
-        QCOMPARE(mController->setHotspotKey(QStringLiteral("12345678")), 0);
+        QCOMPARE(mController->setServer(SingaporeServer), int(SettingsResult::Ok));
+        QCOMPARE(mController->setHotspotKey(QStringLiteral("12345678")), int(SettingsResult::Ok));
         QCOMPARE(mController->setDeviceSTAMode(QStringLiteral("home-net"),
                                                QStringLiteral("wifipass"), EuropeServer),
-                 0);
-        QCOMPARE(mController->setDeviceAPMode(), 0);
+                 int(ControllerResult::Ok));
+        QCOMPARE(mController->setDeviceAPMode(), int(SettingsResult::Ok));
         const QString log = mSim.output();
         QVERIFY(log.contains(QLatin1String("SetServer server=1")));
         QVERIFY(log.contains(QLatin1String("SetHotspotKey length=8")));
@@ -160,15 +166,15 @@ private slots:
         mController->savePlayListFile(QStringLiteral("morning.txt"), edited);
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toInt() == 100,
                                  10000);
-        QCOMPARE(progress.last(), (QList<QVariant>{"morning.txt", 100, 0}));
+        QCOMPARE(progress.last(), (QList<QVariant>{"morning.txt", 100, int(UploadResult::Sent)}));
 
         QList<PlayListItem> readBack;
         QTRY_VERIFY_WITH_TIMEOUT(
             (readBack.clear(), mController->getPlayList(morning, readBack), readBack == edited),
             5000);
 
-        QCOMPARE(mController->setUsingPlayList(morning), 0);
-        QCOMPARE(mController->refreshPlayList(), 0);
+        QCOMPARE(mController->setUsingPlayList(morning), int(PlayListResult::Ok));
+        QCOMPARE(mController->refreshPlayList(), int(ControllerResult::Ok));
         QString usingName;
         QList<PlayListItem> usingItems;
         int playing = -1;
@@ -182,7 +188,7 @@ private slots:
         QList<VideoItem> videos;
         mController->getVideoList(videos);
         const int before = videos.size();
-        QCOMPARE(mController->deletePlayItem(0, true), 0);
+        QCOMPARE(mController->deletePlayItem(0, true), int(PlayListResult::Ok));
         videos.clear();
         mController->getVideoList(videos);
         QCOMPARE(videos.size(), before - 1);
@@ -191,7 +197,8 @@ private slots:
         mController->getMultiList(names);
         const int lists = names.size();
         QCOMPARE(
-            mController->deletePlayList(static_cast<signed char>(names.indexOf("evening.txt"))), 0);
+            mController->deletePlayList(static_cast<signed char>(names.indexOf("evening.txt"))),
+            int(PlayListResult::Ok));
         names.clear();
         mController->getMultiList(names);
         QCOMPARE(names.size(), lists - 1);

@@ -1,8 +1,10 @@
+#include "connectresult.h"
 #include "e2e.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
 #include "processstats.h"
 #include "simprocess.h"
+#include "uploadresult.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -26,10 +28,10 @@ private slots:
         const QString a = E2e::writeFile(QStringLiteral("first.bin"), QByteArray(300000, 'a'));
         const QString b = E2e::writeFile(QStringLiteral("second.bin"), "b");
         const auto reports = E2e::upload(c, {a, b});
-        QVERIFY(reports.contains(QList<QVariant>{a, 100, 8}));
-        QVERIFY(reports.contains(QList<QVariant>{b, 100, 8}));
-        QVERIFY(!reports.contains(QList<QVariant>{a, 100, 0}));
-        QVERIFY(!reports.contains(QList<QVariant>{b, 100, 0}));
+        QVERIFY(reports.contains(QList<QVariant>{a, 100, int(UploadResult::NotSent)}));
+        QVERIFY(reports.contains(QList<QVariant>{b, 100, int(UploadResult::NotSent)}));
+        QVERIFY(!reports.contains(QList<QVariant>{a, 100, int(UploadResult::Sent)}));
+        QVERIFY(!reports.contains(QList<QVariant>{b, 100, int(UploadResult::Sent)}));
     }
 
     // Every answer is followed by filler without end: each exchange stops
@@ -49,7 +51,7 @@ private slots:
         QVERIFY(end.wait(120000));
         QCOMPARE(end.count(), 1);
         // An answer that never ends is a failed request, not an empty list.
-        QCOMPARE(end.at(0).at(0).toInt(), 5);
+        QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::ListsUnreadable));
         const qint64 growth = ProcessStats::peakMemory() - peakBefore;
         if (ProcessStats::peakMemoryMeaningful())
             QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
@@ -63,14 +65,15 @@ private slots:
         SimProcess sim;
         MainController *c = MainController::getInstance();
         QCOMPARE(
-            E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "answer-playlists"}), 0);
+            E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "answer-playlists"}),
+            int(ConnectResult::Connected));
 
         const QString playlist = E2e::writeFile(QStringLiteral("three.txt"), "a.mp4,100,1,\r\n");
         // A hidden name is one the device refuses to store.
         const QString refused = E2e::writeFile(QStringLiteral(".hidden.bin"), "refused");
         const auto reports = E2e::upload(c, {playlist, refused});
-        QCOMPARE(reports.last(), (QList<QVariant>{refused, 100, 8}));
-        QVERIFY(reports.contains(QList<QVariant>{playlist, 100, 0}));
+        QCOMPARE(reports.last(), (QList<QVariant>{refused, 100, int(UploadResult::NotSent)}));
+        QVERIFY(reports.contains(QList<QVariant>{playlist, 100, int(UploadResult::Sent)}));
         QTRY_VERIFY(sim.output().contains(QLatin1String("file refused name=.hidden.bin")));
     }
 
@@ -82,7 +85,7 @@ private slots:
         MainController *c = MainController::getInstance();
         QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K",
                                       {"--fault", "restart", "--restart-seconds", "2"}),
-                 0);
+                 int(ConnectResult::Connected));
 
         QSignalSpy failed(c, &MainController::connectFailed);
         QList<VideoItem> videos;
@@ -91,15 +94,16 @@ private slots:
         QVERIFY(videos.isEmpty());
 
         const QString file = E2e::writeFile(QStringLiteral("during.bin"), "while it was down");
-        QCOMPARE(E2e::upload(c, {file}).last(), (QList<QVariant>{file, 100, 8}));
+        QCOMPARE(E2e::upload(c, {file}).last(),
+                 (QList<QVariant>{file, 100, int(UploadResult::NotSent)}));
 
         int ret = -1;
-        for (int attempt = 0; attempt < 5 && ret != 0; ++attempt) {
+        for (int attempt = 0; attempt < 5 && ret != ConnectResult::Connected; ++attempt) {
             ret = E2e::connectInNormalMode(c, QStringLiteral("63K"));
-            if (ret != 0)
+            if (ret != ConnectResult::Connected)
                 QTRY_VERIFY_WITH_TIMEOUT(sim.output().contains(QLatin1String("restarted")), 10000);
         }
-        QCOMPARE(ret, 0);
+        QCOMPARE(ret, int(ConnectResult::Connected));
         c->getVideoList(videos);
         QVERIFY(!videos.isEmpty());
         QCOMPARE(failed.count(), 1);
@@ -112,13 +116,13 @@ private slots:
         SimProcess sim;
         MainController *c = MainController::getInstance();
         QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--fault", "drop-transfer"}),
-                 0);
+                 int(ConnectResult::Connected));
 
         const QString a = E2e::writeFile(QStringLiteral("half-a.bin"), QByteArray(1 << 20, 'a'));
         const QString b = E2e::writeFile(QStringLiteral("half-b.bin"), QByteArray(1 << 20, 'b'));
         const auto reports = E2e::upload(c, {a, b});
-        QVERIFY(reports.contains(QList<QVariant>{a, 100, 8}));
-        QCOMPARE(reports.last(), (QList<QVariant>{b, 100, 8}));
+        QVERIFY(reports.contains(QList<QVariant>{a, 100, int(UploadResult::NotSent)}));
+        QCOMPARE(reports.last(), (QList<QVariant>{b, 100, int(UploadResult::NotSent)}));
         QTRY_COMPARE(sim.output().count(QLatin1String("transfer connection from")), 2);
         QTRY_COMPARE(sim.output().count(QLatin1String("half-way")), 2);
     }

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -91,7 +92,7 @@ private slots:
         QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
         connectInNormalMode(connection, QStringLiteral("63K"));
         QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 20000);
-        QCOMPARE(end.first().first().toInt(), 0);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::Connected));
         QCOMPARE(child<QStackedWidget>(window, "stackedWidget_content")->currentIndex(), 1);
     }
 

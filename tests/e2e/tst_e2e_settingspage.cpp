@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -53,7 +54,7 @@ private:
         QCOMPARE(child<QComboBox>(page, "comboBox_searchResult")->currentText(), kDeviceName);
         QTest::mouseClick(child<QPushButton>(page, "netBtn_connect"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!end.isEmpty(), 10000);
-        if (end.last().at(0).toInt() == 7) {
+        if (end.last().at(0).toInt() == ConnectResult::PasswordNeeded) {
             Dialog *prompt = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
@@ -63,7 +64,7 @@ private:
             QTest::mouseClick(child<QPushButton>(prompt, "btn_ok"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(end.size(), 2, 10000);
         }
-        QCOMPARE(end.last().at(0).toInt(), 0);
+        QCOMPARE(end.last().at(0).toInt(), int(ConnectResult::Connected));
         QTest::mouseClick(child<QPushButton>(&window, "menuBtn_configuration"), Qt::LeftButton);
         QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 2);
     }

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "multilist.h"
@@ -93,13 +94,13 @@ private slots:
 
     void deleteAfterSwitchingDevices()
     {
-        QCOMPARE(connectTo(QStringLiteral("63K")), 0);
+        QCOMPARE(connectTo(QStringLiteral("63K")), int(ConnectResult::Connected));
         click(page, "btn_multiLists");
         QCOMPARE(multiList()->names(), (QStringList{"a1.txt", "a2.txt", "a3.txt"}));
 
         click(&shown->window, "menuBtn_connect");
         click(shown->connection, "btn_conBack");
-        QCOMPARE(connectTo(QStringLiteral("120K")), 0);
+        QCOMPARE(connectTo(QStringLiteral("120K")), int(ConnectResult::Connected));
         auto *stack = child<QStackedWidget>(page, "stackedWidget");
         if (stack->currentIndex() != 1)
             click(page, "btn_multiLists");

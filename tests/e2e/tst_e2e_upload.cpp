@@ -1,7 +1,9 @@
+#include "connectresult.h"
 #include "e2e.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
 #include "simprocess.h"
+#include "uploadresult.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ private slots:
     {
         SimProcess sim;
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K"), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K"), int(ConnectResult::Connected));
         const qint64 freeBefore = c->getDeviceStateInfo(true)->sdRemainCapacity;
 
         const QString source = QFileInfo(QStringLiteral("clip.avi")).absoluteFilePath();
@@ -31,8 +33,8 @@ private slots:
 
         const auto reports = E2e::upload(c, {source});
         QVERIFY(!reports.isEmpty());
-        QCOMPARE(reports.first(), (QList<QVariant>{source, 10, 0}));
-        QCOMPARE(reports.last(), (QList<QVariant>{source, 100, 0}));
+        QCOMPARE(reports.first(), (QList<QVariant>{source, 10, int(UploadResult::UnderWay)}));
+        QCOMPARE(reports.last(), (QList<QVariant>{source, 100, int(UploadResult::Sent)}));
 
         const QString output = E2e::transcodeOutput(QStringLiteral("clip.mp4"));
         QVERIFY(QFile::exists(output));
@@ -51,19 +53,20 @@ private slots:
     {
         SimProcess sim;
         MainController *c = MainController::getInstance();
-        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--restart-seconds", "2"}), 0);
+        QCOMPARE(E2e::startAndConnect(sim, c, "192.168.2.1", "63K", {"--restart-seconds", "2"}),
+                 int(ConnectResult::Connected));
         const QString versionBefore = c->getDeviceStateInfo(true)->coreVersion;
 
         const QString path =
             E2e::writeFile(QStringLiteral("HV_orb_update.bin"), QByteArray(64 * 1024, '\x5A'));
         QVERIFY(!path.isEmpty());
         const auto reports = E2e::upload(c, {path});
-        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 0}));
+        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, int(UploadResult::Sent)}));
         for (const auto &r : reports)
             QVERIFY2(r.at(1).toInt() != 10, "a firmware file is never transcoded");
 
         // Down while it restarts, then back with a newer core.
-        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), 3);
+        QCOMPARE(E2e::connectInNormalMode(c, QStringLiteral("63K")), int(ConnectResult::NoAnswer));
         QTRY_COMPARE_WITH_TIMEOUT(E2e::connectInNormalMode(c, QStringLiteral("63K")), 0, 15000);
         const QString versionAfter = c->getDeviceStateInfo(true)->coreVersion;
         // "C3.10" follows "C3.9": compared as numbers, not as text.
@@ -82,13 +85,13 @@ private slots:
         SimProcess sim;
         MainController *c = MainController::getInstance();
         QCOMPARE(E2e::startAndConnect(sim, c, "192.168.0.1", "120K", {"--fault", "refuse-files"}),
-                 0);
+                 int(ConnectResult::Connected));
 
         const QString path = E2e::writeFile(QStringLiteral("notes.bin"), "not a video");
         QVERIFY(!path.isEmpty());
         const auto reports = E2e::upload(c, {path});
         QVERIFY(!reports.isEmpty());
-        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, 8}));
+        QCOMPARE(reports.last(), (QList<QVariant>{path, 100, int(UploadResult::NotSent)}));
         // The file reached the device, which said no.
         QTRY_VERIFY(sim.output().contains(QLatin1String("file refused name=notes.bin")));
     }

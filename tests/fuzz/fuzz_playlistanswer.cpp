@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QList<PlayListItem> items{held};
 
     const int ret = manager.parsePlayListData(answer, items);
-    FuzzCheck::checkAppendedLines(answer, ret, 2, items, held, QLatin1Char(','),
-                                  [](const PlayListItem &item) {
+    FuzzCheck::checkAppendedLines(answer, ret, PlayListResult::ShortPlayList, items, held,
+                                  QLatin1Char(','), [](const PlayListItem &item) {
                                       return QStringList{item.name, item.size};
                                   });
     return 0;

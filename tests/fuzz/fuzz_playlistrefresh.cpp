@@ -3,6 +3,7 @@
 // the name the device gave. Input: the three answers separated by 0x1E.
 #include "fuzzcheck.h"
 #include "playlistmanager.h"
+#include "playlistresult.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(QDir::setCurrent(gInner));
     const int ret = manager.updatePlayList(nameAnswer, listAnswer, stateAnswer);
     FUZZ_CHECK(QDir::setCurrent(gStartDir));
-    FUZZ_CHECK(ret == (listAnswer.size() <= 6 ? 1 : 0));
+    FUZZ_CHECK(ret ==
+               (listAnswer.size() <= 6 ? PlayListResult::ListUnreadable : PlayListResult::Ok));
 
     QString name;
     QList<PlayListItem> items;
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         inner.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     FUZZ_CHECK(written.size() <= 1);
     for (const QString &file : written) {
-        FUZZ_CHECK(ret == 0);
+        FUZZ_CHECK(ret == PlayListResult::Ok);
         FUZZ_CHECK(!file.contains(QLatin1Char('/')));
         FUZZ_CHECK(name.endsWith(file));
         // Joined by hand: QDir would take a name starting with ':' for a

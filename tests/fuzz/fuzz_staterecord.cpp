@@ -2,6 +2,7 @@
 #include "configuration.h"
 #include "fuzzcheck.h"
 #include "playlistmanager.h"
+#include "settingsresult.h"
 
 namespace {
 
@@ -67,11 +68,11 @@ void checkConfiguration(const QByteArray &record)
     const DeviceStateInfo &info = *configuration.getDeviceStateInfo();
     const int ret = configuration.parseDeviceStateData(record);
     if (record.size() < kMinRecord) {
-        FUZZ_CHECK(ret == 2);
+        FUZZ_CHECK(ret == SettingsResult::ShortRecord);
         FUZZ_CHECK(isEmptySnapshot(info));
         return;
     }
-    FUZZ_CHECK(ret == 0);
+    FUZZ_CHECK(ret == SettingsResult::Ok);
     checkHead(info, record);
     const int size = record.size();
     FUZZ_CHECK(info.usingPlayListIndex == (size > 50 ? byteAt(record, 50) : 0));

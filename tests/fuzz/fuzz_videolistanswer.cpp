@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QList<VideoItem> videos{held};
 
     const int ret = manager.parseVideoListData(answer, videos);
-    FuzzCheck::checkAppendedLines(answer, ret, 5, videos, held, QLatin1Char(';'),
-                                  [](const VideoItem &video) {
+    FuzzCheck::checkAppendedLines(answer, ret, PlayListResult::BadAnswer, videos, held,
+                                  QLatin1Char(';'), [](const VideoItem &video) {
                                       return QStringList{video.name, video.size};
                                   });
     for (int i = 1; i < videos.size(); ++i)

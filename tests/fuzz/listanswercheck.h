@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fuzzcheck.h"
+#include "playlistresult.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,7 @@ void checkAppendedLines(const QByteArray &answer, int ret, int shortAnswerResult
         FUZZ_CHECK(items.size() == 1 && items.first() == held);
         return;
     }
-    FUZZ_CHECK(ret == 0);
+    FUZZ_CHECK(ret == PlayListResult::Ok);
     FUZZ_CHECK(!items.isEmpty() && items.first() == held);
 
     const QByteArray text = textBytes(answer, 7);

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 #include "transferpeer.h"
 #include "uploadreports.h"
+#include "uploadresult.h"
 
 #include <QDirIterator>
 #include <QFileDialog>
@@ -104,8 +105,8 @@ void TestInstalledUpload::upload()
 
     const QStringList got = reports(spy);
     QVERIFY(!got.isEmpty());
-    QCOMPARE(got.constFirst(), report(source, 10, 0));
-    QCOMPARE(got.constLast(), report(source, 100, 0));
+    QCOMPARE(got.constFirst(), report(source, 10, UploadResult::UnderWay));
+    QCOMPARE(got.constLast(), report(source, 100, UploadResult::Sent));
     for (const QString &r : got)
         QVERIFY2(!r.endsWith(QLatin1String(", 1)")), qPrintable(got.join(QLatin1Char('\n'))));
 
@@ -153,8 +154,9 @@ void TestInstalledUpload::cacheThatCannotBeMadeFailsTheFile()
     QCOMPARE(spy.count(), 3);
     const QString workingCopy = spy.at(1).at(0).toString();
     QVERIFY2(workingCopy.startsWith(blocked + QLatin1Char('/')), qPrintable(workingCopy));
-    QCOMPARE(reports(spy), (QStringList{report(source, 10, 0), report(workingCopy, 100, 1),
-                                        report(source, 100, 8)}));
+    QCOMPARE(reports(spy), (QStringList{report(source, 10, UploadResult::UnderWay),
+                                        report(workingCopy, 100, UploadResult::TranscodeFailed),
+                                        report(source, 100, UploadResult::NotSent)}));
     QCOMPARE(device.received(), QByteArray());
     QCOMPARE(entries(mAppDir), mAppDirBefore);
 }

@@ -71,10 +71,10 @@ void TestLinkConnection::emptyAddressKeepsConnection()
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
 
     QTest::ignoreMessage(QtDebugMsg, "wrong parameter");
-    QCOMPARE(mLink->connectToHost(QString(), 8000), 2);
+    QCOMPARE(mLink->connectToHost(QString(), 8000), int(ExchangeResult::BadArgument));
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(SwitchOnPlayer, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(SwitchOnPlayer, answer, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(mDevice->received(0), bytes({0x05, 0x35, 0xA4, 0x01, 0x00, 0x00}));
     QCOMPARE(mDevice->connectionCount(), 1);
     QCOMPARE(mDevice->closedCount(), 0);
@@ -98,13 +98,13 @@ void TestLinkConnection::reconnectClosesCurrentConnection()
     target.setControlResponder(FakeDevice::echoHead());
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
 
-    QCOMPARE(mLink->connectToHost(address, 8000), 0);
+    QCOMPARE(mLink->connectToHost(address, 8000), int(ExchangeResult::Ok));
 
     QVERIFY(mDevice->waitForClosed(1, 5000));
     QTRY_COMPARE(up.count(), 1);
     QVERIFY(target.waitForConnections(connectionsBefore + 1, 5000));
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(PausePlayer, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(PausePlayer, answer, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(target.received(connectionsBefore), bytes({0x05, 0x35, 0xA4, 0x06, 0x00, 0x00}));
     QCOMPARE(mDevice->received(0), QByteArray());
     QCOMPARE(up.count(), 1);
@@ -117,12 +117,13 @@ void TestLinkConnection::reconnectAbandonsStalledAttempt()
     StalledListener stalled;
     QVERIFY(stalled.port() != 0);
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
-    QCOMPARE(mLink->connectToHost(QStringLiteral("127.0.0.1"), stalled.port()), 0);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("127.0.0.1"), stalled.port()),
+             int(ExchangeResult::Ok));
     // Nothing can be awaited here: the check is that no connection comes up.
     QTest::qWait(300);
     QCOMPARE(up.count(), 0); // the attempt really hangs
 
-    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), int(ExchangeResult::Ok));
     QTRY_COMPARE_WITH_TIMEOUT(up.count(), 1, 3000);
     QVERIFY(mDevice->waitForConnections(2, 5000));
 }
@@ -135,23 +136,30 @@ void TestLinkConnection::password_data()
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("7 characters") << QStringLiteral("abcdefg") << QByteArray("1") << 4 << false
+    QTest::newRow("7 characters") << QStringLiteral("abcdefg") << QByteArray("1")
+                                  << int(ExchangeResult::PasswordRefused) << false
                                   << QStringLiteral("Invailid password");
-    QTest::newRow("9 characters") << QStringLiteral("abcdefghi") << QByteArray("1") << 4 << false
+    QTest::newRow("9 characters") << QStringLiteral("abcdefghi") << QByteArray("1")
+                                  << int(ExchangeResult::PasswordRefused) << false
                                   << QStringLiteral("Invailid password");
-    QTest::newRow("accepted") << QStringLiteral("abcd1234") << QByteArray("1") << 0 << true
+    QTest::newRow("accepted") << QStringLiteral("abcd1234") << QByteArray("1")
+                              << int(ExchangeResult::Ok) << true
                               << QStringLiteral("Tesk: auth is OK!");
-    QTest::newRow("accepted, any tail") << QStringLiteral("abcd1234") << QByteArray("1\0xyz", 5)
-                                        << 0 << true << QStringLiteral("Tesk: auth is OK!");
-    QTest::newRow("refused with 0") << QStringLiteral("abcd1234") << QByteArray("0") << 4 << true
-                                    << QStringLiteral("authorization failed!");
-    QTest::newRow("refused with zero byte") << QStringLiteral("abcd1234") << bytes({0x00, 0x31})
-                                            << 4 << true << QStringLiteral("authorization failed!");
-    QTest::newRow("refused, 1 not first") << QStringLiteral("abcd1234") << QByteArray(" 1") << 4
-                                          << true << QStringLiteral("authorization failed!");
-    QTest::newRow("8 characters, 10 UTF-8 bytes")
-        << QStringLiteral("p\u00e4ssw\u00f6rd") << QByteArray("1") << 0 << true
+    QTest::newRow("accepted, any tail")
+        << QStringLiteral("abcd1234") << QByteArray("1\0xyz", 5) << int(ExchangeResult::Ok) << true
         << QStringLiteral("Tesk: auth is OK!");
+    QTest::newRow("refused with 0")
+        << QStringLiteral("abcd1234") << QByteArray("0") << int(ExchangeResult::PasswordRefused)
+        << true << QStringLiteral("authorization failed!");
+    QTest::newRow("refused with zero byte")
+        << QStringLiteral("abcd1234") << bytes({0x00, 0x31}) << int(ExchangeResult::PasswordRefused)
+        << true << QStringLiteral("authorization failed!");
+    QTest::newRow("refused, 1 not first")
+        << QStringLiteral("abcd1234") << QByteArray(" 1") << int(ExchangeResult::PasswordRefused)
+        << true << QStringLiteral("authorization failed!");
+    QTest::newRow("8 characters, 10 UTF-8 bytes")
+        << QStringLiteral("p\u00e4ssw\u00f6rd") << QByteArray("1") << int(ExchangeResult::Ok)
+        << true << QStringLiteral("Tesk: auth is OK!");
 }
 
 void TestLinkConnection::password()
@@ -172,7 +180,7 @@ void TestLinkConnection::password()
         QCOMPARE(mDevice->received(0), wire);
     } else {
         // The first bytes the device ever sees are those of a valid attempt.
-        QCOMPARE(mLink->sendPassword(QStringLiteral("zzzzzzzz")), 0);
+        QCOMPARE(mLink->sendPassword(QStringLiteral("zzzzzzzz")), int(ExchangeResult::Ok));
         QCOMPARE(mDevice->received(0), QByteArray("zzzzzzzz"));
     }
 }
@@ -184,8 +192,8 @@ void TestLinkConnection::passwordWhileConnectingIsDelivered()
     device.setHandler(answerAfter(8, "1"));
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
 
-    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.43.1"), 8000), 0);
-    QCOMPARE(mLink->sendPassword(QStringLiteral("12345678")), 0);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.43.1"), 8000), int(ExchangeResult::Ok));
+    QCOMPARE(mLink->sendPassword(QStringLiteral("12345678")), int(ExchangeResult::Ok));
 
     QCOMPARE(device.received(0), QByteArray("12345678"));
     // Announced once the handshake is over: its receivers start exchanges.
@@ -199,7 +207,7 @@ void TestLinkConnection::passwordWithoutAnswerTimesOut()
     QElapsedTimer clock;
     clock.start();
     QTest::ignoreMessage(QtDebugMsg, "auth time out");
-    QCOMPARE(mLink->sendPassword(QStringLiteral("abcd1234")), 3);
+    QCOMPARE(mLink->sendPassword(QStringLiteral("abcd1234")), int(ExchangeResult::NoAnswer));
     QVERIFY(clock.elapsed() >= 4900);
     QCOMPARE(mDevice->received(0), QByteArray("abcd1234"));
 }
@@ -226,7 +234,7 @@ void TestLinkConnection::peerClosedRightAfterAccepting()
     clock.start();
     const int result = password ? mLink->sendPassword(QStringLiteral("12345678"))
                                 : mLink->sendInstruction(GetDeviceState, answer, QByteArray());
-    QCOMPARE(result, 3);
+    QCOMPARE(result, int(ExchangeResult::NoAnswer));
     QCOMPARE(answer, QByteArray("cached"));
     QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(mDevice->received(0), QByteArray());

@@ -63,7 +63,8 @@ void TestLinkEndless::neverSilentDeviceEndsAtBound()
     QByteArray answer("cached");
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 3);
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})),
+             int(ExchangeResult::NoAnswer));
 
     // A request whose answer never ends has failed: nothing of it is kept.
     QCOMPARE(answer, QByteArray("cached"));
@@ -91,7 +92,7 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     EndlessPeer peer(QStringLiteral("192.168.2.1"), 8000, answerHead(0x0B), pace);
     QVERIFY(peer.listening());
     QSignalSpy up(mLink, &SocketManager::connectHostEnd);
-    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), 0);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8000), int(ExchangeResult::Ok));
     QVERIFY(up.wait(5000));
 
     ProcessStats::resetPeakMemory();
@@ -102,7 +103,8 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     clock.start();
     QByteArray answer;
     // An answer that does not end is a failed request.
-    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})), 3);
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x04, 0x00})),
+             int(ExchangeResult::NoAnswer));
     const qint64 elapsed = clock.elapsed();
     const qint64 growth = ProcessStats::peakMemory() - peakBefore;
 
@@ -120,7 +122,8 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     // stale bytes away must end as well.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
     QByteArray second;
-    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})), 3);
+    QCOMPARE(mLink->sendInstruction(ReadFile, second, bytes({0x03, 0x00})),
+             int(ExchangeResult::NoAnswer));
     QVERIFY(second.isEmpty());
     if (ProcessStats::peakMemoryMeaningful())
         QVERIFY(ProcessStats::peakMemory() - peakBefore <

@@ -111,12 +111,12 @@ void TestLinkExchange::nestedRequestIsRefused()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
 
     QCOMPARE(answer, answerTo(GetDeviceState));
     QVERIFY(seenInProgress);
     QCOMPARE(finishedDuring, 0);
-    QCOMPARE(nestedResult, SocketManager::kExchangeBusy);
+    QCOMPARE(nestedResult, int(ExchangeResult::Busy));
     QCOMPARE(nestedAnswer, QByteArray("untouched"));
     QVERIFY(!mLink->isExchangeInProgress());
     QTRY_COMPARE(finished.count(), 1);
@@ -124,7 +124,7 @@ void TestLinkExchange::nestedRequestIsRefused()
     // The next request's frame directly follows the first on the same
     // connection: the refused one left no trace.
     QByteArray after;
-    QCOMPARE(mLink->sendInstruction(PausePlayer, after, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(PausePlayer, after, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(after, answerTo(PausePlayer));
     QCOMPARE(mDevice->received(0), frameOf(GetDeviceState) + frameOf(PausePlayer));
     QCOMPARE(mDevice->connectionCount(), 1);
@@ -142,7 +142,7 @@ void TestLinkExchange::requestAfterExchangeFinishedGoesOut()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(laterResult, -1);
 
     QTRY_COMPARE(laterResult, 0);
@@ -183,12 +183,12 @@ void TestLinkExchange::clickHandledDuringTheExchange()
     });
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), int(ExchangeResult::Ok));
     order << "exchange over";
 
     QCOMPARE(answer, answerTo(GetDeviceState));
     QCOMPARE(order, (QStringList{"clicked", "click", "exchange over"}));
-    QCOMPARE(clickResult, int(SocketManager::kExchangeBusy));
+    QCOMPARE(clickResult, int(ExchangeResult::Busy));
     QVERIFY(clickAnswer.isEmpty());
     QCOMPARE(mDevice->frames(), QList<QByteArray>{frameOf(GetDeviceState)});
 }

@@ -85,7 +85,8 @@ void TestLinkFrame::requestFrame()
     mDevice->setControlResponder(FakeDevice::echoHead("done"));
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, payload), 0);
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, payload),
+             int(ExchangeResult::Ok));
 
     QCOMPARE(mDevice->received(0), frame);
     QCOMPARE(mDevice->frames().size(), 1);
@@ -97,11 +98,12 @@ void TestLinkFrame::oversizePayloadSendsNothing()
     mDevice->setControlResponder(FakeDevice::echoHead());
     QByteArray answer("cached");
     QTest::ignoreMessage(QtDebugMsg, "sendInstruction: send data size too large, return");
-    QCOMPARE(mLink->sendInstruction(SetStaMode, answer, QByteArray(253, 'x')), 2);
+    QCOMPARE(mLink->sendInstruction(SetStaMode, answer, QByteArray(253, 'x')),
+             int(ExchangeResult::PayloadTooLong));
     QCOMPARE(answer, QByteArray("cached"));
 
     // The next exchange's frame must be the first thing the device ever got.
-    QCOMPARE(mLink->sendInstruction(PausePlayer, answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(PausePlayer, answer, QByteArray()), int(ExchangeResult::Ok));
     QCOMPARE(mDevice->received(0), bytes({0x05, 0x35, 0xA4, 0x06, 0x00, 0x00}));
 }
 
@@ -127,7 +129,8 @@ void TestLinkFrame::staleBytesAreDiscarded()
     mDevice->push(stale);
 
     QByteArray answer;
-    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), 0);
+    QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()),
+             int(ExchangeResult::Ok));
     QCOMPARE(answer, answerHead(code) + "fresh");
 }
 
@@ -145,50 +148,54 @@ void TestLinkFrame::answerCollection_data()
 
     QTest::newRow("recognised answer replaces the cached one")
         << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, false}} << state
-        << 0 << 0;
+        << 0 << int(ExchangeResult::Ok);
     // A query's answer must begin with its own head, or the request failed
     // (a late answer to an earlier request is not this one's).
     QTest::newRow("answer of another code is dropped, the query fails")
         << int(GetDeviceState) << QByteArray("cached")
-        << QList<Chunk>{{0, answerHead(0x0C) + "x", false}} << QByteArray("cached") << 1 << 3;
+        << QList<Chunk>{{0, answerHead(0x0C) + "x", false}} << QByteArray("cached") << 1
+        << int(ExchangeResult::NoAnswer);
     QTest::newRow("two-byte answer is dropped, the query fails")
         << int(GetDeviceState) << QByteArray("cached")
-        << QList<Chunk>{{0, bytes({0x35, 0xA4}), false}} << QByteArray("cached") << 1 << 3;
+        << QList<Chunk>{{0, bytes({0x35, 0xA4}), false}} << QByteArray("cached") << 1
+        << int(ExchangeResult::NoAnswer);
     QTest::newRow("continuation of a non-file answer is dropped")
         << int(GetDeviceState) << QByteArray()
-        << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1 << 0;
+        << QList<Chunk>{{0, state, false}, {300, "more", false}} << state << 1
+        << int(ExchangeResult::Ok);
     QTest::newRow("answer kept when the device hangs up after it")
         << int(GetDeviceState) << QByteArray("cached") << QList<Chunk>{{0, state, true}} << state
-        << 0 << 0;
+        << 0 << int(ExchangeResult::Ok);
     QTest::newRow("file answer kept when the device hangs up after its tail")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "one,", false}, {300, "two", true}} << file + "one,two" << 0
-        << 0;
+        << int(ExchangeResult::Ok);
     QTest::newRow("headerless ReadFile data alone fails, the answer kept")
         << int(ReadFile) << QByteArray("kept:") << QList<Chunk>{{0, "tail", false}}
-        << QByteArray("kept:") << 0 << 3;
+        << QByteArray("kept:") << 0 << int(ExchangeResult::NoAnswer);
     QTest::newRow("ReadFile answer of another code fails")
         << int(ReadFile) << QByteArray() << QList<Chunk>{{0, answerHead(0x0C) + "x", false}}
-        << QByteArray() << 0 << 3;
+        << QByteArray() << 0 << int(ExchangeResult::NoAnswer);
     QTest::newRow("late answer and this one's in one chunk: the query fails")
         << int(GetUsingPlayList) << QByteArray("cached")
         << QList<Chunk>{{0, answerHead(0x0A) + "late" + answerHead(0x0C) + "name", false}}
-        << QByteArray("cached") << 1 << 3;
+        << QByteArray("cached") << 1 << int(ExchangeResult::NoAnswer);
     QTest::newRow("late answer, then this one's head in the next window replaces it")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, answerHead(0x0C) + "late", false}, {300, file + "list", false}}
-        << file + "list" << 0 << 0;
+        << file + "list" << 0 << int(ExchangeResult::Ok);
     QTest::newRow("any answer counts for an instruction that is no query")
         << int(PausePlayer) << QByteArray("cached")
-        << QList<Chunk>{{0, answerHead(0x0C) + "late", false}} << QByteArray("cached") << 1 << 0;
+        << QList<Chunk>{{0, answerHead(0x0C) + "late", false}} << QByteArray("cached") << 1
+        << int(ExchangeResult::Ok);
     QTest::newRow("ReadFile answer in three windows arrives whole")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "one,", false}, {300, "two,", false}, {200, "three", false}}
-        << file + "one,two,three" << 0 << 0;
+        << file + "one,two,three" << 0 << int(ExchangeResult::Ok);
     QTest::newRow("later ReadFile chunk with header replaces")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "old", false}, {300, file + "new", false}} << file + "new" << 0
-        << 0;
+        << int(ExchangeResult::Ok);
 }
 
 void TestLinkFrame::answerCollection()
@@ -267,12 +274,13 @@ void TestLinkFrame::debugLines()
 void TestLinkFrame::notConnectedFailsAtOnce()
 {
     // Nothing listens there: the attempt is refused and the socket is down.
-    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8009), 0);
+    QCOMPARE(mLink->connectToHost(QStringLiteral("192.168.2.1"), 8009), int(ExchangeResult::Ok));
 
     QByteArray answer("cached");
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 3);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()),
+             int(ExchangeResult::NoAnswer));
     QVERIFY2(clock.elapsed() < 4000, "waited for an answer on a socket that is down");
     QCOMPARE(answer, QByteArray("cached"));
 }
@@ -284,7 +292,8 @@ void TestLinkFrame::silentDeviceTimesOut()
     QElapsedTimer clock;
     clock.start();
     QTest::ignoreMessage(QtDebugMsg, "Tesk: server answer timeout");
-    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()), 3);
+    QCOMPARE(mLink->sendInstruction(GetDeviceState, answer, QByteArray()),
+             int(ExchangeResult::NoAnswer));
     QVERIFY(clock.elapsed() >= 4900);
     QCOMPARE(answer, QByteArray("cached state"));
     QCOMPARE(mDevice->frames(), QList<QByteArray>{bytes({0x05, 0x35, 0xA4, 0x0A, 0x00, 0x00})});

@@ -1,6 +1,7 @@
 // Device search: the multicast requests and the delivery of answers.
 #include "netnsguard.h"
 #include "socketmanager.h"
+#include "ssdpgrouplistener.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -15,45 +16,6 @@ const QByteArray kSearch = "M-SEARCH * HTTP/1.1\r\n"
                            "MAN: \"ssdp:discover\"\r\n"
                            "MX: 5\r\n"
                            "ST: ssdp:orvane_client\r\n";
-
-// A device listening on the search group; records each request and may
-// answer it at the sender's address.
-class GroupListener : public QObject
-{
-public:
-    struct Request
-    {
-        QByteArray data;
-        quint16 senderPort = 0;
-        qint64 atMs = 0;
-    };
-
-    explicit GroupListener(const QByteArray &reply) : mReply(reply)
-    {
-        mClock.start();
-        mSocket.bind(QHostAddress::AnyIPv4, 1900,
-                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-        mJoined = mSocket.joinMulticastGroup(QHostAddress(QStringLiteral("239.255.255.250")),
-                                             QNetworkInterface::interfaceFromName("lo"));
-        connect(&mSocket, &QUdpSocket::readyRead, this, [this] {
-            while (mSocket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = mSocket.receiveDatagram();
-                mRequests.append({d.data(), quint16(d.senderPort()), mClock.elapsed()});
-                if (!mReply.isEmpty())
-                    mSocket.writeDatagram(mReply, d.senderAddress(), quint16(d.senderPort()));
-            }
-        });
-    }
-    bool joined() const { return mJoined; }
-    const QList<Request> &requests() const { return mRequests; }
-
-private:
-    QUdpSocket mSocket;
-    QByteArray mReply;
-    QElapsedTimer mClock;
-    QList<Request> mRequests;
-    bool mJoined = false;
-};
 
 } // namespace
 
@@ -79,7 +41,7 @@ void TestLinkSsdp::searchSendsSixRequestsAndDeliversAnswers()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(mLink->sendSsdpDiscoverMessage(), 0);
+    QCOMPARE(mLink->sendSsdpDiscoverMessage(), int(ExchangeResult::Ok));
     QVERIFY(clock.elapsed() >= 2900);
 
     QTRY_COMPARE(device.requests().size(), 6);

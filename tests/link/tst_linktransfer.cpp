@@ -218,14 +218,15 @@ void TestLinkTransfer::noConnectionBeforeConnect()
                  QFile file(path);
                  return mLink->sendFileToHost(file);
              }),
-             6);
+             int(TransferResult::NotDelivered));
     QCOMPARE(progress.count(), 0);
 }
 
 void TestLinkTransfer::emptyAddressRefused()
 {
     QTest::ignoreMessage(QtDebugMsg, "wrong parameter");
-    QCOMPARE(onWorker([&] { return mLink->connectToFilePort(QString(), 8002); }), 2);
+    QCOMPARE(onWorker([&] { return mLink->connectToFilePort(QString(), 8002); }),
+             int(FilePortResult::NoAddress));
 }
 
 void TestLinkTransfer::clipHeaderOnTheWire()
@@ -235,7 +236,7 @@ void TestLinkTransfer::clipHeaderOnTheWire()
     const QByteArray content = pattern(10000);
     const QString path = makeFile("clip.mp4", content);
 
-    QCOMPARE(sendOne(path), 0);
+    QCOMPARE(sendOne(path), int(TransferResult::Sent));
 
     const QByteArray head =
         bytes({0x01, 0, 0, 0, 0, 0, 0, 0x27, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x08}) + "clip.mp4";
@@ -250,26 +251,33 @@ void TestLinkTransfer::sendFile_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("acknowledged") << "clip.mp4" << 10000 << QByteArray("\x01") << 0 << QString();
+    QTest::newRow("acknowledged") << "clip.mp4" << 10000 << QByteArray("\x01")
+                                  << int(TransferResult::Sent) << QString();
     QTest::newRow("acknowledged, more bytes follow")
-        << "clip.mp4" << 10000 << bytes({0x01, 0x00, 0x05}) << 0 << QString();
-    QTest::newRow("answer 00 refuses")
-        << "clip.mp4" << 10000 << bytes({0x00}) << 5 << "after send file, receive response: 0";
-    QTest::newRow("answer FF refuses")
-        << "clip.mp4" << 10000 << bytes({0xFF}) << 5 << "after send file, receive response: -1";
-    QTest::newRow("empty file waits for the answer")
-        << "empty.mp4" << 0 << bytes({0x00}) << 5 << "after send file, receive response: 0";
-    QTest::newRow("empty file acknowledged")
-        << "empty.mp4" << 0 << QByteArray("\x01") << 0 << QString();
-    QTest::newRow("exact multiple of a chunk")
-        << "two.bin" << 8192 << QByteArray("\x01") << 0 << QString();
-    QTest::newRow("non-ASCII name counted in bytes")
-        << QStringLiteral("vid\u00e9o \u00fc\u4e2d.mp4") << 5000 << QByteArray("\x01") << 0
+        << "clip.mp4" << 10000 << bytes({0x01, 0x00, 0x05}) << int(TransferResult::Sent)
         << QString();
+    QTest::newRow("answer 00 refuses")
+        << "clip.mp4" << 10000 << bytes({0x00}) << int(TransferResult::DeviceRefused)
+        << "after send file, receive response: 0";
+    QTest::newRow("answer FF refuses")
+        << "clip.mp4" << 10000 << bytes({0xFF}) << int(TransferResult::DeviceRefused)
+        << "after send file, receive response: -1";
+    QTest::newRow("empty file waits for the answer")
+        << "empty.mp4" << 0 << bytes({0x00}) << int(TransferResult::DeviceRefused)
+        << "after send file, receive response: 0";
+    QTest::newRow("empty file acknowledged")
+        << "empty.mp4" << 0 << QByteArray("\x01") << int(TransferResult::Sent) << QString();
+    QTest::newRow("exact multiple of a chunk")
+        << "two.bin" << 8192 << QByteArray("\x01") << int(TransferResult::Sent) << QString();
+    QTest::newRow("non-ASCII name counted in bytes")
+        << QStringLiteral("vid\u00e9o \u00fc\u4e2d.mp4") << 5000 << QByteArray("\x01")
+        << int(TransferResult::Sent) << QString();
     QTest::newRow(".txt does not wait for the answer")
-        << "list.txt" << 300 << bytes({0x00}) << 0 << "after send file receive timeout";
+        << "list.txt" << 300 << bytes({0x00}) << int(TransferResult::Sent)
+        << "after send file receive timeout";
     QTest::newRow(".TXT waits for the answer")
-        << "LIST.TXT" << 300 << bytes({0x00}) << 5 << "after send file, receive response: 0";
+        << "LIST.TXT" << 300 << bytes({0x00}) << int(TransferResult::DeviceRefused)
+        << "after send file, receive response: 0";
 }
 
 void TestLinkTransfer::sendFile()
@@ -299,7 +307,7 @@ void TestLinkTransfer::sendFile()
     for (const auto &args : progress) {
         QCOMPARE(args.at(0).toString(), path);
         QVERIFY(args.at(1).toInt() <= 99);
-        QCOMPARE(args.at(2).toInt(), 0);
+        QCOMPARE(args.at(2).toInt(), int(TransferProgress::Running));
     }
 }
 
@@ -312,7 +320,8 @@ void TestLinkTransfer::filesFollowEachOtherOnOneConnection()
     const QString firstPath = makeFile("first.mp4", first);
     const QString secondPath = makeFile("second.jpg", second);
 
-    QCOMPARE(sendTwo(firstPath, secondPath), qMakePair(0, 0));
+    QCOMPARE(sendTwo(firstPath, secondPath),
+             qMakePair(int(TransferResult::Sent), int(TransferResult::Sent)));
 
     QCOMPARE(device->connectionCount(), 1);
     QCOMPARE(device->received(0), stream("first.mp4", first) + stream("second.jpg", second));
@@ -333,10 +342,10 @@ void TestLinkTransfer::unreadableFileIsNotAnnounced()
 
     const QPair<int, int> results = sendTwo(unreadable, readable);
 
-    QCOMPARE(results.first, 6);
-    QCOMPARE(results.second, 0);
+    QCOMPARE(results.first, int(TransferResult::NotDelivered));
+    QCOMPARE(results.second, int(TransferResult::Sent));
     QCOMPARE(progress.count(), 1);
-    QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, 1}));
+    QCOMPARE(progress.at(0), (QList<QVariant>{unreadable, 100, int(TransferProgress::Failed)}));
     QCOMPARE(device->received(0), stream("after.mp4", content));
 }
 
@@ -414,7 +423,7 @@ void TestLinkTransfer::progressIsCappedAndPaced()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(sendOne(path), 0);
+    QCOMPARE(sendOne(path), int(TransferResult::Sent));
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY2(progress.count() >= 2, qPrintable(QString::number(progress.count())));
@@ -423,7 +432,7 @@ void TestLinkTransfer::progressIsCappedAndPaced()
     int previous = 0;
     for (const auto &args : progress) {
         QCOMPARE(args.at(0).toString(), path);
-        QCOMPARE(args.at(2).toInt(), 0);
+        QCOMPARE(args.at(2).toInt(), int(TransferProgress::Running));
         const int value = args.at(1).toInt();
         QVERIFY2(value >= previous && value <= 99, qPrintable(QString::number(value)));
         previous = value;
@@ -457,9 +466,9 @@ void TestLinkTransfer::connectionDown()
     const QString path = makeSparseFile("dropped.mp4", 8 * 1024 * 1024);
     QSignalSpy progress(mLink, &SocketManager::fileSendProgress);
 
-    QCOMPARE(sendOne(path, port), 6);
+    QCOMPARE(sendOne(path, port), int(TransferResult::NotDelivered));
     for (const auto &args : progress)
-        QVERIFY(args.at(1).toInt() < 100 || args.at(2).toInt() == 1);
+        QVERIFY(args.at(1).toInt() < 100 || args.at(2).toInt() == TransferProgress::Failed);
 }
 
 void TestLinkTransfer::interruptionStopsTransfer_data()
@@ -506,12 +515,12 @@ void TestLinkTransfer::interruptionStopsTransfer()
     mWorker.requestInterruption();
 
     QTRY_VERIFY_WITH_TIMEOUT(done.loadAcquire(), 10000);
-    QCOMPARE(result, 6);
+    QCOMPARE(result, int(TransferResult::NotDelivered));
     QCoreApplication::processEvents();
     disconnect(mLink, &SocketManager::fileSendProgress, this, nullptr);
     if (duringContent) {
         QVERIFY(!reports.isEmpty());
-        QCOMPARE(reports.last(), (QVariantList{path, 100, 1}));
+        QCOMPARE(reports.last(), (QVariantList{path, 100, int(TransferProgress::Failed)}));
     } else {
         QCOMPARE(reports, QList<QVariantList>());
     }
@@ -563,10 +572,10 @@ void TestLinkTransfer::cutFileEndsItsConnection()
 
     const QPair<int, int> results = sendTwo(cutPath, nextPath);
 
-    QCOMPARE(results.first, 6);
-    QCOMPARE(results.second, 0);
+    QCOMPARE(results.first, int(TransferResult::NotDelivered));
+    QCOMPARE(results.second, int(TransferResult::Sent));
     QVERIFY(!progress.isEmpty());
-    QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, 1}));
+    QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, int(TransferProgress::Failed)}));
     QCOMPARE(device.connectionCount(), 2);
     QVERIFY(device.waitForClosed(1, 5000));
     QVERIFY(!device.received(0).contains("next.mp4"));
@@ -601,14 +610,14 @@ void TestLinkTransfer::droppedConnectionStopsReading()
 
     const qint64 readBefore = ProcessStats::bytesRead();
     QVERIFY(readBefore >= 0);
-    QCOMPARE(sendOne(path), 6);
+    QCOMPARE(sendOne(path), int(TransferResult::NotDelivered));
     const qint64 read = ProcessStats::bytesRead() - readBefore;
 
     QVERIFY2(read < size / 8, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
     QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.last(), (QList<QVariant>{path, 100, 1}));
+    QCOMPARE(progress.last(), (QList<QVariant>{path, 100, int(TransferProgress::Failed)}));
     for (int i = 0; i + 1 < progress.size(); ++i)
-        QCOMPARE(progress.at(i).at(2).toInt(), 0);
+        QCOMPARE(progress.at(i).at(2).toInt(), int(TransferProgress::Running));
 }
 
 // The device answers a playlist file although no answer is awaited, then
@@ -638,8 +647,8 @@ void TestLinkTransfer::answeredPlaylistDoesNotCountForNextFile()
     });
 
     const QPair<int, int> results = sendTwo(firstPath, secondPath);
-    QCOMPARE(results.first, 0);
-    QCOMPARE(results.second, 5);
+    QCOMPARE(results.first, int(TransferResult::Sent));
+    QCOMPARE(results.second, int(TransferResult::DeviceRefused));
     QCOMPARE(files.loadAcquire(), 2);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -85,8 +86,8 @@ inline void connectFromSearch(ShownMainWindow &w, const QString &password)
     QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 10000);
-    QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+    QCOMPARE(w.results.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
     enterPassword(password);
     QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 10000);
-    QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+    QCOMPARE(w.results.at(1).at(0).toInt(), int(ConnectResult::Connected));
 }

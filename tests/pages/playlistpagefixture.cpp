@@ -1,4 +1,5 @@
 #include "playlistpagefixture.h"
+#include "connectresult.h"
 
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -63,7 +64,7 @@ bool PlaylistPageFixture::start()
         return false;
     connectionResult = end.first().first().toInt();
     mark();
-    return connectionResult == 0 && stack->currentIndex() == 1;
+    return connectionResult == ConnectResult::Connected && stack->currentIndex() == 1;
 }
 
 void PlaylistPageFixture::mark()

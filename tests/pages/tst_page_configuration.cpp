@@ -1,3 +1,5 @@
+#include "connectresult.h"
+#include "controllerresult.h"
 #include "linktimings.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -216,11 +218,11 @@ private:
             controller()->connectToDeviceInNormalMode(QStringLiteral("57M_4G"));
         } else {
             controller()->connectToDeviceInNetMode(kNetAddress, QStringLiteral("57M_4G"));
-            if (!end.wait(8000) || end.last().at(0).toInt() != 7)
+            if (!end.wait(8000) || end.last().at(0).toInt() != ConnectResult::PasswordNeeded)
                 return -1;
             controller()->sendPassword(QString::fromLatin1(kNetPassword));
         }
-        if (end.isEmpty() || end.last().at(0).toInt() == 7)
+        if (end.isEmpty() || end.last().at(0).toInt() == ConnectResult::PasswordNeeded)
             end.wait(8000);
         return end.isEmpty() ? -1 : end.last().at(0).toInt();
     }
@@ -478,7 +480,7 @@ private slots:
         QSignalSpy end(controller(), &MainController::connectToDeviceEnd);
         controller()->connectToDeviceInNormalMode(model);
         QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 8000);
-        QCOMPARE(end.at(0).at(0).toInt(), 0);
+        QCOMPARE(end.at(0).at(0).toInt(), int(ConnectResult::Connected));
         QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 1);
 
         QStringList shown;
@@ -689,7 +691,7 @@ private slots:
         QFETCH(QStringList, after);
 
         DeviceState state;
-        QCOMPARE(connectDevice(mode, state), 0);
+        QCOMPARE(connectDevice(mode, state), int(ConnectResult::Connected));
         QCOMPARE(controller()->deviceWorkingMode(), mode);
         mAnswers.setRecord(record);
         Window w;
@@ -748,7 +750,7 @@ private slots:
     // a second later.
     void refreshSendsLevelBack()
     {
-        QCOMPARE(connectWithLight(7), 0);
+        QCOMPARE(connectWithLight(7), int(ConnectResult::Connected));
         Window w;
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
         QCOMPARE(slider->value(), 0);
@@ -764,7 +766,7 @@ private slots:
     // the last movement.
     void brightnessDrag()
     {
-        QCOMPARE(connectWithLight(3), 0);
+        QCOMPARE(connectWithLight(3), int(ConnectResult::Connected));
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         auto *slider = child<QSlider>(w.page, "slider_lightAdjust");
@@ -794,7 +796,7 @@ private slots:
     // refresh is over, with no connect-failed notice.
     void brightnessTimerDuringExchange()
     {
-        QCOMPARE(connectWithLight(9), 0);
+        QCOMPARE(connectWithLight(9), int(ConnectResult::Connected));
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QSignalSpy failed(controller(), &MainController::connectFailed);
@@ -802,7 +804,7 @@ private slots:
         const int start = mNormalDevice.frames().size();
         slider->setValue(9); // as a drag that came to rest at 9
         mAnswers.setPlayListSpread(1500);
-        QCOMPARE(controller()->refreshPlayList(), 0);
+        QCOMPARE(controller()->refreshPlayList(), int(ControllerResult::Ok));
         mAnswers.setPlayListSpread(0);
         const qint64 refreshed = FakeDevice::clockMs();
         QVERIFY(mNormalDevice.waitForFrames(start + 4, 5000));

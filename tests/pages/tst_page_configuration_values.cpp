@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "page_configuration.h"
@@ -122,7 +123,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&shown->window));
         connectInNormalMode(shown->connection, QStringLiteral("63K"));
         QVERIFY(!shown->results.isEmpty() || shown->results.wait(10000));
-        QCOMPARE(shown->results.first().first().toInt(), 0);
+        QCOMPARE(shown->results.first().first().toInt(), int(ConnectResult::Connected));
         QTest::mouseClick(child<QPushButton>(&shown->window, "menuBtn_configuration"),
                           Qt::LeftButton);
         settings = child<Page_Configuration>(&shown->window, "page_configuration");

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -186,12 +187,16 @@ private slots:
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("successes");
-        QTest::newRow("connected") << 0 << "" << 1;
-        QTest::newRow("no answer") << 3 << "Connect failed, please check the network!" << 0;
-        QTest::newRow("list unreadable") << 5 << "Connect failed, please check the network!" << 0;
-        QTest::newRow("refused") << 4 << "Wrong password!" << 0;
-        QTest::newRow("password needed") << 7 << "Please input the password:" << 0;
-        QTest::newRow("empty address") << 2 << "" << 0;
+        QTest::newRow("connected") << int(ConnectResult::Connected) << "" << 1;
+        QTest::newRow("no answer")
+            << int(ConnectResult::NoAnswer) << "Connect failed, please check the network!" << 0;
+        QTest::newRow("list unreadable") << int(ConnectResult::ListsUnreadable)
+                                         << "Connect failed, please check the network!" << 0;
+        QTest::newRow("refused") << int(ConnectResult::PasswordRefused) << "Wrong password!" << 0;
+        QTest::newRow("password needed")
+            << int(ConnectResult::PasswordNeeded) << "Please input the password:" << 0;
+        QTest::newRow("empty address") << int(ConnectResult::NoAddress) << "" << 0;
+        // No connection result has this value.
         QTest::newRow("unknown") << 1 << "" << 0;
     }
 
@@ -271,11 +276,11 @@ private slots:
             ->setCurrentText(QStringLiteral("120K"));
         QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_manConnect"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+        QCOMPARE(w.results.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
 
         enterPassword(typed);
         QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 8000);
-        QCOMPARE(w.results.at(1).at(0).toInt(), 4);
+        QCOMPARE(w.results.at(1).at(0).toInt(), int(ConnectResult::PasswordRefused));
         QCOMPARE(noticeText(), QStringLiteral("Wrong password!"));
         QCOMPARE(device.passwords().size(), sent);
         if (sent)
@@ -299,13 +304,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
         connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 8000);
-        QCOMPARE(results.at(0).at(0).toInt(), 7);
-        QCOMPARE(results.at(1).at(0).toInt(), 7);
+        QCOMPARE(results.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
+        QCOMPARE(results.at(1).at(0).toInt(), int(ConnectResult::PasswordNeeded));
 
         enterPassword(QStringLiteral("Guess456"));
         // The whole attempt runs inside the click; a second one would too.
         QCOMPARE(results.count(), 3);
-        QCOMPARE(results.at(2).at(0).toInt(), 4);
+        QCOMPARE(results.at(2).at(0).toInt(), int(ConnectResult::PasswordRefused));
         QCOMPARE(device.passwords(), QList<QByteArray>{QByteArray("Guess456")});
     }
 
@@ -330,13 +335,13 @@ private slots:
         auto *connect = child<QPushButton>(w.connection, "netBtn_connect");
         QTest::mouseClick(connect, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 7);
+        QCOMPARE(w.results.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
         QVERIFY(connect->isEnabled());
         QVERIFY(device.passwords().isEmpty());
 
         enterPassword(QStringLiteral("Pa55word"));
         QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 8000);
-        QCOMPARE(w.results.at(1).at(0).toInt(), 0);
+        QCOMPARE(w.results.at(1).at(0).toInt(), int(ConnectResult::Connected));
         QCOMPARE(success.count(), 1);
         QVERIFY(!visibleTopLevel<Dialog>());
         QCOMPARE(device.passwords(), QList<QByteArray>{QByteArray("Pa55word")});
@@ -371,7 +376,7 @@ private slots:
 
         connectInNormalMode(w.connection, QStringLiteral("63M"));
         QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
-        QCOMPARE(w.results.at(0).at(0).toInt(), 0);
+        QCOMPARE(w.results.at(0).at(0).toInt(), int(ConnectResult::Connected));
         QVERIFY(!visibleTopLevel<Dialog>());
         // The first bytes on the wire are a request frame, not a password.
         QVERIFY(device.received(0).startsWith(frame(0x0C, QByteArray("\x03\x00", 2))));

@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "mainwindow.h"
 #include "multilist.h"
 #include "page_configuration.h"
@@ -65,7 +66,7 @@ private:
         QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
         connectInNormalMode(connection, QStringLiteral("120K"));
         QVERIFY(!end.isEmpty() || end.wait(10000));
-        QCOMPARE(end.first().first().toInt(), 0);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::Connected));
         QCOMPARE(child<QStackedWidget>(f->window.get(), "stackedWidget_content")->currentIndex(),
                  1);
     }
@@ -181,7 +182,7 @@ private slots:
         QSignalSpy end(MainController::getInstance(), &MainController::connectToDeviceEnd);
         QTest::mouseClick(child<QPushButton>(connection, "netBtn_manConnect"), Qt::LeftButton);
         QVERIFY(!end.isEmpty() || end.wait(10000));
-        QCOMPARE(end.first().first().toInt(), 7);
+        QCOMPARE(end.first().first().toInt(), int(ConnectResult::PasswordNeeded));
         QCOMPARE(noticeText(), QStringLiteral("Please input the password:"));
         hideNotices();
 

@@ -1,6 +1,7 @@
 // The playlist page's form, what it shows after connecting, and the refresh
 // and Save of the playlist in use.
 
+#include "connectresult.h"
 #include "dialog.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
@@ -130,7 +131,7 @@ private slots:
             s.playingIndex = playingRow < 0 ? 0 : playingRow;
         });
         QVERIFY(f->start());
-        QCOMPARE(f->connectionResult, 0);
+        QCOMPARE(f->connectionResult, int(ConnectResult::Connected));
         QCOMPARE(Fixture::namesOf(playList()->items()), rows);
         QCOMPARE(playList()->name(), usingIndex >= 0 && usingIndex < 3
                                          ? QStringLiteral("list%1.txt").arg(usingIndex + 1)

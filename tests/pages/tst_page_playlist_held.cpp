@@ -1,3 +1,4 @@
+#include "connectresult.h"
 #include "maincontroller.h"
 #include "multilist.h"
 #include "mydialog.h"
@@ -261,7 +262,7 @@ void TestPagePlayListHeld::heldActionDroppedByNewConnection()
     QSignalSpy end(c, &MainController::connectToDeviceEnd);
     c->connectToDeviceInNormalMode(QStringLiteral("63K"));
     QVERIFY(end.wait(10000));
-    QCOMPARE(end.first().first().toInt(), 0);
+    QCOMPARE(end.first().first().toInt(), int(ConnectResult::Connected));
     QTest::qWait(300);
     QVERIFY(held);
     QVERIFY(!ran);

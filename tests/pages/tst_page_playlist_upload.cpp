@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "page_playlist.h"
 #include "playlist.h"
+#include "uploadresult.h"
 #include "videolist.h"
 
 #include "netnsguard.h"
@@ -178,7 +179,8 @@ private slots:
 
         // Each file ends with its report (name, 100, 0); the page then waits
         // and re-reads the playlist in use.
-        QTRY_VERIFY_WITH_TIMEOUT(reports.contains(QList<QVariant>{"still.png", 100, 0}), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            reports.contains(QList<QVariant>{"still.png", 100, int(UploadResult::Sent)}), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(f->newFrames().size(), 6, 10000);
         QCOMPARE(f->newFrames(), Fixture::refreshFrames() + Fixture::refreshFrames());
         QCOMPARE(bar()->format(), QStringLiteral("Added file successfully"));
@@ -284,7 +286,8 @@ private slots:
         emit MainController::getInstance()->fileSendProgress(QStringLiteral("/x/clip.mp4"), 99, 0);
         QCOMPARE(bar()->value(), 99);
         QVERIFY(!button("btn_save_editList")->isEnabled()); // 99 only moves the bar
-        emit MainController::getInstance()->fileSendProgress(QStringLiteral("/x/clip.mp4"), 100, 0);
+        emit MainController::getInstance()->fileSendProgress(QStringLiteral("/x/clip.mp4"), 100,
+                                                             UploadResult::Sent);
         QCOMPARE(bar()->format(), QStringLiteral("Added file successfully"));
         QVERIFY(allButtonsEnabled());
         QVERIFY(f->newFrames().isEmpty());

@@ -342,13 +342,13 @@ void TestPlayListView::refreshMarksPlayingRow_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("marked");
 
-    QTest::newRow("row 1") << 1 << 0 << 1;
-    QTest::newRow("last row") << 2 << 0 << 2;
-    QTest::newRow("none") << -1 << 2 << -1;
-    QTest::newRow("past the end") << 3 << 2 << -1;
+    QTest::newRow("row 1") << 1 << int(PlayList::RowDone) << 1;
+    QTest::newRow("last row") << 2 << int(PlayList::RowDone) << 2;
+    QTest::newRow("none") << -1 << int(PlayList::RowOutOfRange) << -1;
+    QTest::newRow("past the end") << 3 << int(PlayList::RowOutOfRange) << -1;
     // 256 would wrap onto row 0 if it were narrowed blindly.
-    QTest::newRow("beyond a signed byte") << 256 << 2 << -1;
-    QTest::newRow("far below") << -255 << 2 << -1;
+    QTest::newRow("beyond a signed byte") << 256 << int(PlayList::RowOutOfRange) << -1;
+    QTest::newRow("far below") << -255 << int(PlayList::RowOutOfRange) << -1;
 }
 
 void TestPlayListView::refreshMarksPlayingRow()
@@ -374,7 +374,7 @@ void TestPlayListView::clearKeepsNameAndUnmarks()
 {
     ViewFixture f(800);
     auto *delegate = static_cast<PlayListDelegate *>(f.view.itemDelegate());
-    QCOMPARE(f.view.setPlayingItem(2), 0);
+    QCOMPARE(f.view.setPlayingItem(2), int(PlayList::RowDone));
 
     f.view.clear();
     QVERIFY(f.view.items().isEmpty());
@@ -387,7 +387,7 @@ void TestPlayListView::clearKeepsNameAndUnmarks()
     QCOMPARE(f.view.items(),
              (QList<PlayListItem>{item("one.mp4", "1M", 1), item("two.mp4", "2M", 2)}));
     QVERIFY(f.modelInStep());
-    QCOMPARE(f.view.deleteItem(0), 0);
+    QCOMPARE(f.view.deleteItem(0), int(PlayList::RowDone));
     QCOMPARE(f.view.items(), QList<PlayListItem>{item("two.mp4", "2M", 2)});
     QVERIFY(f.modelInStep());
 }

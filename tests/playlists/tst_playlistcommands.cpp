@@ -112,65 +112,70 @@ void TestPlayListCommands::frames_data()
         QTest::newRow(name) << call << result << hex(frame);
     };
     row(
-        "setUsingPlayList 2", [](PlayListManager &m) { return m.setUsingPlayList(2); }, 0,
-        "05 35A4 35 00 02");
+        "setUsingPlayList 2", [](PlayListManager &m) { return m.setUsingPlayList(2); },
+        int(PlayListResult::Ok), "05 35A4 35 00 02");
     row(
-        "setUsingPlayList -1", [](PlayListManager &m) { return m.setUsingPlayList(-1); }, 0,
-        "05 35A4 35 00 FF");
+        "setUsingPlayList -1", [](PlayListManager &m) { return m.setUsingPlayList(-1); },
+        int(PlayListResult::Ok), "05 35A4 35 00 FF");
     row(
-        "deletePlayList 3", [](PlayListManager &m) { return m.deletePlayList(3); }, 0,
-        "05 35A4 34 00 03");
+        "deletePlayList 3", [](PlayListManager &m) { return m.deletePlayList(3); },
+        int(PlayListResult::Ok), "05 35A4 34 00 03");
     row(
-        "setDeviceSwitch on", [](PlayListManager &m) { return m.setDeviceSwitch(true); }, 0,
-        "05 35A4 01 00 00");
+        "setDeviceSwitch on", [](PlayListManager &m) { return m.setDeviceSwitch(true); },
+        int(PlayListResult::Ok), "05 35A4 01 00 00");
     row(
-        "setDeviceSwitch off", [](PlayListManager &m) { return m.setDeviceSwitch(false); }, 0,
-        "05 35A4 02 00 00");
+        "setDeviceSwitch off", [](PlayListManager &m) { return m.setDeviceSwitch(false); },
+        int(PlayListResult::Ok), "05 35A4 02 00 00");
     row(
-        "switchOnPlayer", [](PlayListManager &m) { return m.switchOnPlayer(); }, 0,
-        "05 35A4 01 00 00");
+        "switchOnPlayer", [](PlayListManager &m) { return m.switchOnPlayer(); },
+        int(PlayListResult::Ok), "05 35A4 01 00 00");
     row(
-        "switchOffPlayer", [](PlayListManager &m) { return m.switchOffPlayer(); }, 0,
-        "05 35A4 02 00 00");
+        "switchOffPlayer", [](PlayListManager &m) { return m.switchOffPlayer(); },
+        int(PlayListResult::Ok), "05 35A4 02 00 00");
     row(
-        "pausePlayer", [](PlayListManager &m) { return m.pausePlayer(); }, 0, "05 35A4 06 00 00");
+        "pausePlayer", [](PlayListManager &m) { return m.pausePlayer(); }, int(PlayListResult::Ok),
+        "05 35A4 06 00 00");
     row(
-        "continuePlayer", [](PlayListManager &m) { return m.continuePlayer(); }, 0,
-        "05 35A4 07 00 00");
+        "continuePlayer", [](PlayListManager &m) { return m.continuePlayer(); },
+        int(PlayListResult::Ok), "05 35A4 07 00 00");
     row(
-        "playSpecificItem 300", [](PlayListManager &m) { return m.playSpecificItem(300); }, 0,
-        "05 35A4 08 01 2C");
+        "playSpecificItem 300", [](PlayListManager &m) { return m.playSpecificItem(300); },
+        int(PlayListResult::Ok), "05 35A4 08 01 2C");
     row(
-        "playSpecificItem -1", [](PlayListManager &m) { return m.playSpecificItem(-1); }, 0,
-        "05 35A4 08 00 FF");
+        "playSpecificItem -1", [](PlayListManager &m) { return m.playSpecificItem(-1); },
+        int(PlayListResult::Ok), "05 35A4 08 00 FF");
     row(
-        "playSpecificItem 0", [](PlayListManager &m) { return m.playSpecificItem(0); }, 0,
-        "05 35A4 08 00 00");
+        "playSpecificItem 0", [](PlayListManager &m) { return m.playSpecificItem(0); },
+        int(PlayListResult::Ok), "05 35A4 08 00 00");
     row(
-        "playSpecificItem 256", [](PlayListManager &m) { return m.playSpecificItem(256); }, 0,
-        "05 35A4 08 01 00");
+        "playSpecificItem 256", [](PlayListManager &m) { return m.playSpecificItem(256); },
+        int(PlayListResult::Ok), "05 35A4 08 01 00");
     row(
         "deletePlayItem 255 of play list",
-        [](PlayListManager &m) { return m.deletePlayItem(255, false); }, 0, "05 35A4 04 00 FF");
+        [](PlayListManager &m) { return m.deletePlayItem(255, false); }, int(PlayListResult::Ok),
+        "05 35A4 04 00 FF");
     row(
         "deletePlayItem 0 of video files",
-        [](PlayListManager &m) { return m.deletePlayItem(0, true); }, 0, "05 35A4 04 01 00");
+        [](PlayListManager &m) { return m.deletePlayItem(0, true); }, int(PlayListResult::Ok),
+        "05 35A4 04 01 00");
     row(
         "deletePlayItem 256 refused",
-        [](PlayListManager &m) { return m.deletePlayItem(256, false); }, 2, "");
+        [](PlayListManager &m) { return m.deletePlayItem(256, false); },
+        int(PlayListResult::IndexOutOfRange), "");
     row(
         "deletePlayItem 256 video refused",
-        [](PlayListManager &m) { return m.deletePlayItem(256, true); }, 2, "");
+        [](PlayListManager &m) { return m.deletePlayItem(256, true); },
+        int(PlayListResult::IndexOutOfRange), "");
     // -1 would travel as FF and delete item 255.
     row(
         "deletePlayItem -1 refused", [](PlayListManager &m) { return m.deletePlayItem(-1, true); },
-        2, "");
+        int(PlayListResult::IndexOutOfRange), "");
     row(
-        "clearPlayList", [](PlayListManager &m) { return m.clearPlayList(); }, 0,
-        "05 35A4 05 00 00");
+        "clearPlayList", [](PlayListManager &m) { return m.clearPlayList(); },
+        int(PlayListResult::Ok), "05 35A4 05 00 00");
     row(
-        "clearVideoList", [](PlayListManager &m) { return m.clearVideoList(); }, 0,
-        "05 35A4 05 01 00");
+        "clearVideoList", [](PlayListManager &m) { return m.clearVideoList(); },
+        int(PlayListResult::Ok), "05 35A4 05 01 00");
     // The device only echoes the head here, so the decoders refuse the answer.
     row(
         "getPlayList 4",
@@ -178,28 +183,28 @@ void TestPlayListCommands::frames_data()
             QList<PlayListItem> items;
             return m.getPlayList(4, items);
         },
-        2, "05 35A4 0B 01 04");
+        int(PlayListResult::ShortPlayList), "05 35A4 0B 01 04");
     row(
         "getPlayList -1",
         [](PlayListManager &m) {
             QList<PlayListItem> items;
             return m.getPlayList(-1, items);
         },
-        2, "05 35A4 0B 01 FF");
+        int(PlayListResult::ShortPlayList), "05 35A4 0B 01 FF");
     row(
         "getVideoList",
         [](PlayListManager &m) {
             QList<VideoItem> videos;
             return m.getVideoList(videos);
         },
-        5, "05 35A4 0B 03 00");
+        int(PlayListResult::BadAnswer), "05 35A4 0B 03 00");
     row(
         "getPlayingItemIndex",
         [](PlayListManager &m) {
             int index = 0;
             return m.getPlayingItemIndex(index);
         },
-        5, "05 35A4 0C 00 00");
+        int(PlayListResult::BadAnswer), "05 35A4 0C 00 00");
 }
 
 void TestPlayListCommands::frames()
@@ -220,23 +225,23 @@ void TestPlayListCommands::stateAfterSuccess()
 {
     PlayListManager m;
     QCOMPARE(listIndexOf(m), -1);
-    QCOMPARE(m.setUsingPlayList(4), 0);
+    QCOMPARE(m.setUsingPlayList(4), int(PlayListResult::Ok));
     QCOMPARE(listIndexOf(m), 4);
 
-    QCOMPARE(m.setDeviceSwitch(false), 0);
+    QCOMPARE(m.setDeviceSwitch(false), int(PlayListResult::Ok));
     QVERIFY(!m.isDeviceSwitchOn());
-    QCOMPARE(m.setDeviceSwitch(true), 0);
+    QCOMPARE(m.setDeviceSwitch(true), int(PlayListResult::Ok));
     QVERIFY(m.isDeviceSwitchOn());
     // The plain switch commands do not touch the kept state.
-    QCOMPARE(m.switchOffPlayer(), 0);
+    QCOMPARE(m.switchOffPlayer(), int(PlayListResult::Ok));
     QVERIFY(m.isDeviceSwitchOn());
 
-    QCOMPARE(m.pausePlayer(), 0);
+    QCOMPARE(m.pausePlayer(), int(PlayListResult::Ok));
     QCOMPARE(m.getPlayerState(), 4);
-    QCOMPARE(m.continuePlayer(), 0);
+    QCOMPARE(m.continuePlayer(), int(PlayListResult::Ok));
     QCOMPARE(m.getPlayerState(), 3);
 
-    QCOMPARE(m.playSpecificItem(300), 0);
+    QCOMPARE(m.playSpecificItem(300), int(PlayListResult::Ok));
     QCOMPARE(usingPlayList(m).playing, 300);
 }
 
@@ -247,34 +252,34 @@ void TestPlayListCommands::stateAfterFailure()
     PlayListManager m;
     const int before = mLink.frameCount();
 
-    QCOMPARE(m.setUsingPlayList(4), 3);
+    QCOMPARE(m.setUsingPlayList(4), int(PlayListResult::NoAnswer));
     QCOMPARE(listIndexOf(m), -1);
-    QCOMPARE(m.setDeviceSwitch(false), 3);
+    QCOMPARE(m.setDeviceSwitch(false), int(PlayListResult::NoAnswer));
     QVERIFY(m.isDeviceSwitchOn());
-    QCOMPARE(m.playSpecificItem(9), 3);
+    QCOMPARE(m.playSpecificItem(9), int(PlayListResult::NoAnswer));
     QCOMPARE(usingPlayList(m).playing, 0);
     // Pause and continue show the requested state even so.
-    QCOMPARE(m.pausePlayer(), 3);
+    QCOMPARE(m.pausePlayer(), int(PlayListResult::NoAnswer));
     QCOMPARE(m.getPlayerState(), 4);
-    QCOMPARE(m.continuePlayer(), 3);
+    QCOMPARE(m.continuePlayer(), int(PlayListResult::NoAnswer));
     QCOMPARE(m.getPlayerState(), 3);
 
     int index = 42;
-    QCOMPARE(m.getPlayingItemIndex(index), 5);
+    QCOMPARE(m.getPlayingItemIndex(index), int(PlayListResult::BadAnswer));
     QCOMPARE(index, 42);
-    QCOMPARE(m.playNextPlayItem(index), 5);
+    QCOMPARE(m.playNextPlayItem(index), int(PlayListResult::BadAnswer));
     QCOMPARE(index, 42);
     QList<PlayListItem> items{PlayListItem()};
     QTest::ignoreMessage(QtDebugMsg, "read file list failed!");
-    QCOMPARE(m.getPlayList(1, items), 3);
+    QCOMPARE(m.getPlayList(1, items), int(PlayListResult::NoAnswer));
     QCOMPARE(items.size(), 1);
     QList<VideoItem> videos;
-    QCOMPARE(m.getVideoList(videos), 3);
+    QCOMPARE(m.getVideoList(videos), int(PlayListResult::NoAnswer));
     QVERIFY(videos.isEmpty());
 
     QCOMPARE(mLink.frameCount(), before);
     QVERIFY(mLink.restore());
-    QCOMPARE(m.switchOnPlayer(), 0); // the link works again
+    QCOMPARE(m.switchOnPlayer(), int(PlayListResult::Ok)); // the link works again
 }
 
 void TestPlayListCommands::playingIndexAnswer_data()
@@ -286,14 +291,18 @@ void TestPlayListCommands::playingIndexAnswer_data()
     // head-only answer, not for one of the wrong length.
     QTest::addColumn<bool>("logged");
 
-    QTest::newRow("one byte") << hex("35A40C 05") << 0 << 5 << false;
-    QTest::newRow("one byte, signed") << hex("35A40C FF") << 0 << -1 << false;
-    QTest::newRow("two bytes") << hex("35A40C 00C8") << 0 << 200 << false;
-    QTest::newRow("two bytes, big-endian") << hex("35A40C 012C") << 0 << 300 << false;
-    QTest::newRow("two bytes, signed") << hex("35A40C FFFF") << 0 << -1 << false;
-    QTest::newRow("three bytes") << hex("35A40C 00C801") << 5 << 42 << false;
-    QTest::newRow("head only") << hex("35A40C") << 5 << 42 << true;
-    QTest::newRow("answer to another code") << hex("35A40B 05") << 5 << 42 << true;
+    QTest::newRow("one byte") << hex("35A40C 05") << int(PlayListResult::Ok) << 5 << false;
+    QTest::newRow("one byte, signed") << hex("35A40C FF") << int(PlayListResult::Ok) << -1 << false;
+    QTest::newRow("two bytes") << hex("35A40C 00C8") << int(PlayListResult::Ok) << 200 << false;
+    QTest::newRow("two bytes, big-endian")
+        << hex("35A40C 012C") << int(PlayListResult::Ok) << 300 << false;
+    QTest::newRow("two bytes, signed")
+        << hex("35A40C FFFF") << int(PlayListResult::Ok) << -1 << false;
+    QTest::newRow("three bytes") << hex("35A40C 00C801") << int(PlayListResult::BadAnswer) << 42
+                                 << false;
+    QTest::newRow("head only") << hex("35A40C") << int(PlayListResult::BadAnswer) << 42 << true;
+    QTest::newRow("answer to another code")
+        << hex("35A40B 05") << int(PlayListResult::BadAnswer) << 42 << true;
 }
 
 void TestPlayListCommands::playingIndexAnswer()
@@ -338,27 +347,28 @@ void TestPlayListCommands::stepping_data()
     using F = QList<QByteArray>;
 
     QTest::newRow("next in the middle")
-        << true << 3 << hex("35A40C 00") << 0 << 1 << F{query, play(1)};
+        << true << 3 << hex("35A40C 00") << int(PlayListResult::Ok) << 1 << F{query, play(1)};
     QTest::newRow("next after the last wraps to the first")
-        << true << 3 << hex("35A40C 02") << 0 << 0 << F{query, play(0)};
+        << true << 3 << hex("35A40C 02") << int(PlayListResult::Ok) << 0 << F{query, play(0)};
     QTest::newRow("next beyond the list wraps")
-        << true << 3 << hex("35A40C 00C8") << 0 << 0 << F{query, play(0)};
+        << true << 3 << hex("35A40C 00C8") << int(PlayListResult::Ok) << 0 << F{query, play(0)};
     QTest::newRow("next with nothing playing")
-        << true << 3 << hex("35A40C FF") << 0 << 0 << F{query, play(0)};
+        << true << 3 << hex("35A40C FF") << int(PlayListResult::Ok) << 0 << F{query, play(0)};
     QTest::newRow("next with no known items plays the first")
-        << true << 0 << hex("35A40C 04") << 0 << 0 << F{query, play(0)};
+        << true << 0 << hex("35A40C 04") << int(PlayListResult::Ok) << 0 << F{query, play(0)};
     QTest::newRow("previous in the middle")
-        << false << 3 << hex("35A40C 02") << 0 << 1 << F{query, play(1)};
+        << false << 3 << hex("35A40C 02") << int(PlayListResult::Ok) << 1 << F{query, play(1)};
     QTest::newRow("previous before the first wraps to the last")
-        << false << 3 << hex("35A40C 00") << 0 << 2 << F{query, play(2)};
+        << false << 3 << hex("35A40C 00") << int(PlayListResult::Ok) << 2 << F{query, play(2)};
     QTest::newRow("previous in a list of 300")
-        << false << 300 << hex("35A40C 0000") << 0 << 299 << F{query, play(299)};
+        << false << 300 << hex("35A40C 0000") << int(PlayListResult::Ok) << 299
+        << F{query, play(299)};
     QTest::newRow("previous with no known items sends nothing")
         << false << 0 << hex("35A40C 02") << int(PlayListResult::EmptyList) << 42 << F{};
     QTest::newRow("previous with a bad index answer")
-        << false << 3 << hex("35A40C 000102") << 5 << 42 << F{query};
+        << false << 3 << hex("35A40C 000102") << int(PlayListResult::BadAnswer) << 42 << F{query};
     QTest::newRow("next with a bad index answer")
-        << true << 3 << hex("35A40C") << 5 << 42 << F{query};
+        << true << 3 << hex("35A40C") << int(PlayListResult::BadAnswer) << 42 << F{query};
 }
 
 void TestPlayListCommands::stepping()
@@ -375,7 +385,7 @@ void TestPlayListCommands::stepping()
     for (int i = 0; i < itemCount; ++i)
         lines += "clip" + QByteArray::number(i) + ".mp4,1M,1,\r\n";
     QCOMPARE(m.updatePlayList(hex("35A40C0000") + "list.txt", readFileAnswer(lines), QByteArray()),
-             0);
+             int(PlayListResult::Ok));
 
     answer(0x0C, current);
     const int before = mLink.frameCount();
@@ -392,14 +402,14 @@ void TestPlayListCommands::listAnswersDecoded()
     PlayListManager m;
     answer(0x0B, readFileAnswer("a.mp4,1M,2,\r\nb.mp4,3M,4,\r\n"));
     QList<PlayListItem> items;
-    QCOMPARE(m.getPlayList(0, items), 0);
+    QCOMPARE(m.getPlayList(0, items), int(PlayListResult::Ok));
     QCOMPARE(items.size(), 2);
     QCOMPARE(items.at(1).name, QStringLiteral("b.mp4"));
     QCOMPARE(items.at(1).cycles, 4);
 
     answer(0x0B, readFileAnswer("a.mp4;10M\nb.mp4;20M\n"));
     QList<VideoItem> videos;
-    QCOMPARE(m.getVideoList(videos), 0);
+    QCOMPARE(m.getVideoList(videos), int(PlayListResult::Ok));
     QCOMPARE(videos.size(), 2);
     QCOMPARE(videos.at(0).name, QStringLiteral("a.mp4"));
     QCOMPARE(videos.at(1).size, QStringLiteral("20M"));

@@ -4,6 +4,7 @@
 #include "devicebytes.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
+#include "playlistresult.h"
 #include "usingplaylist.h"
 
 #include <QtTest>
@@ -124,32 +125,39 @@ void TestPlayListDecoders::playListData_data()
     QTest::addColumn<QList<PlayListItem>>("added");
 
     using L = QList<PlayListItem>;
-    QTest::newRow("6 bytes rejected") << QByteArray("\x35\xA4\x0B\x00\x00\x00", 6) << 2 << L();
-    QTest::newRow("empty rejected") << QByteArray() << 2 << L();
-    QTest::newRow("7 bytes valid, no items") << readFileAnswer("") << 0 << L();
-    QTest::newRow("own line format")
-        << readFileAnswer("clip.mp4,12.5M,3,\r\n") << 0 << L{item("clip.mp4", "12.5M", 3)};
+    QTest::newRow("6 bytes rejected")
+        << QByteArray("\x35\xA4\x0B\x00\x00\x00", 6) << int(PlayListResult::ShortPlayList) << L();
+    QTest::newRow("empty rejected") << QByteArray() << int(PlayListResult::ShortPlayList) << L();
+    QTest::newRow("7 bytes valid, no items")
+        << readFileAnswer("") << int(PlayListResult::Ok) << L();
+    QTest::newRow("own line format") << readFileAnswer("clip.mp4,12.5M,3,\r\n")
+                                     << int(PlayListResult::Ok) << L{item("clip.mp4", "12.5M", 3)};
     QTest::newRow("cycles not a number")
-        << readFileAnswer("clip.mp4,12.5M,x,\r\n") << 0 << L{item("clip.mp4", "12.5M", 0)};
+        << readFileAnswer("clip.mp4,12.5M,x,\r\n") << int(PlayListResult::Ok)
+        << L{item("clip.mp4", "12.5M", 0)};
     QTest::newRow("cycles with trailing letters")
-        << readFileAnswer("clip.mp4,12.5M,3x,\r\n") << 0 << L{item("clip.mp4", "12.5M", 0)};
+        << readFileAnswer("clip.mp4,12.5M,3x,\r\n") << int(PlayListResult::Ok)
+        << L{item("clip.mp4", "12.5M", 0)};
     QTest::newRow("two lines in order") << readFileAnswer("a.mp4,1M,1,\r\nb.mp4,2M,7,\r\n") << 0
                                         << L{item("a.mp4", "1M", 1), item("b.mp4", "2M", 7)};
     QTest::newRow("no trailing comma, line feed only")
         << readFileAnswer("a.mp4,1M,4\nb.mp4,2M,5") << 0
         << L{item("a.mp4", "1M", 4), item("b.mp4", "2M", 5)};
     QTest::newRow("empty size field skips the line")
-        << readFileAnswer("a.mp4,,3\nb.mp4,2M,2,\r\n") << 0 << L{item("b.mp4", "2M", 2)};
-    QTest::newRow("two fields skipped") << readFileAnswer("a.mp4,1M\n") << 0 << L();
-    QTest::newRow("extra fields ignored")
-        << readFileAnswer("a.mp4,1M,2,9,zz\n") << 0 << L{item("a.mp4", "1M", 2)};
+        << readFileAnswer("a.mp4,,3\nb.mp4,2M,2,\r\n") << int(PlayListResult::Ok)
+        << L{item("b.mp4", "2M", 2)};
+    QTest::newRow("two fields skipped")
+        << readFileAnswer("a.mp4,1M\n") << int(PlayListResult::Ok) << L();
+    QTest::newRow("extra fields ignored") << readFileAnswer("a.mp4,1M,2,9,zz\n")
+                                          << int(PlayListResult::Ok) << L{item("a.mp4", "1M", 2)};
     QTest::newRow("comma in name shifts fields")
-        << readFileAnswer("my,clip.mp4,1M,2,\r\n") << 0 << L{item("my", "clip.mp4", 0)};
+        << readFileAnswer("my,clip.mp4,1M,2,\r\n") << int(PlayListResult::Ok)
+        << L{item("my", "clip.mp4", 0)};
     QTest::newRow("text after zero byte ignored")
         << readFileAnswer(QByteArray("a.mp4,1M,1,\r\n\0b.mp4,2M,2,\r\n", 28)) << 0
         << L{item("a.mp4", "1M", 1)};
     QTest::newRow("zero byte inside a line cuts it")
-        << readFileAnswer(QByteArray("a.mp4,1M\0,1,\r\n", 14)) << 0 << L();
+        << readFileAnswer(QByteArray("a.mp4,1M\0,1,\r\n", 14)) << int(PlayListResult::Ok) << L();
     QTest::newRow("utf-8 name") << readFileAnswer("vid\xC3\xA9o.mp4,3M,2,\r\n") << 0
                                 << L{item(QString::fromUtf8("vid\xC3\xA9o.mp4"), "3M", 2)};
 }
@@ -175,18 +183,20 @@ void TestPlayListDecoders::videoListData_data()
     QTest::addColumn<QList<VideoItem>>("added");
 
     using L = QList<VideoItem>;
-    QTest::newRow("6 bytes rejected") << QByteArray("\x35\xA4\x0B\x00\x00\x00", 6) << 5 << L();
-    QTest::newRow("7 bytes valid") << readFileAnswer("") << 0 << L();
+    QTest::newRow("6 bytes rejected")
+        << QByteArray("\x35\xA4\x0B\x00\x00\x00", 6) << int(PlayListResult::BadAnswer) << L();
+    QTest::newRow("7 bytes valid") << readFileAnswer("") << int(PlayListResult::Ok) << L();
     QTest::newRow("two files") << readFileAnswer("a.mp4;10M\nb.mp4;20M\n") << 0
                                << L{video("a.mp4", "10M"), video("b.mp4", "20M")};
-    QTest::newRow("extra fields ignored")
-        << readFileAnswer("a.mp4;10M;2024\n") << 0 << L{video("a.mp4", "10M")};
-    QTest::newRow("one field skipped")
-        << readFileAnswer("a.mp4\nb.mp4;2M\n") << 0 << L{video("b.mp4", "2M")};
+    QTest::newRow("extra fields ignored") << readFileAnswer("a.mp4;10M;2024\n")
+                                          << int(PlayListResult::Ok) << L{video("a.mp4", "10M")};
+    QTest::newRow("one field skipped") << readFileAnswer("a.mp4\nb.mp4;2M\n")
+                                       << int(PlayListResult::Ok) << L{video("b.mp4", "2M")};
     QTest::newRow("empty fields dropped before counting")
-        << readFileAnswer(";;a.mp4;;1M;\n") << 0 << L{video("a.mp4", "1M")};
+        << readFileAnswer(";;a.mp4;;1M;\n") << int(PlayListResult::Ok) << L{video("a.mp4", "1M")};
     QTest::newRow("text after zero byte ignored")
-        << readFileAnswer(QByteArray("a.mp4;1M\n\0b.mp4;2M\n", 20)) << 0 << L{video("a.mp4", "1M")};
+        << readFileAnswer(QByteArray("a.mp4;1M\n\0b.mp4;2M\n", 20)) << int(PlayListResult::Ok)
+        << L{video("a.mp4", "1M")};
 }
 
 void TestPlayListDecoders::videoListData()
@@ -250,7 +260,7 @@ void TestPlayListDecoders::deviceState()
     QCOMPARE(m.isDeviceSwitchOn(), switchOn);
     QCOMPARE(usingPlayList(m).playing, playing);
     signed char index = 0;
-    QCOMPARE(m.getPlayListIndex(index), 0);
+    QCOMPARE(m.getPlayListIndex(index), int(PlayListResult::Ok));
     QCOMPARE(int(index), listIndex);
     QCOMPARE(m.getPlayerState(), playerState);
 }
@@ -300,7 +310,7 @@ void TestPlayListDecoders::truncatedAnswersStayInside()
     }
     // The full answers decode completely.
     QList<PlayListItem> items;
-    QCOMPARE(m.parsePlayListData(list, items), 0);
+    QCOMPARE(m.parsePlayListData(list, items), int(PlayListResult::Ok));
     QCOMPARE(items.size(), 2);
 }
 

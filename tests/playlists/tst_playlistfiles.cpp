@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "playlistmanager.h"
 #include "playlistrecords.h"
+#include "playlistresult.h"
 #include "testfiles.h"
 #include "usingplaylist.h"
 
@@ -107,9 +108,9 @@ void TestPlayListFiles::twoItemExample()
 {
     PlayListManager m;
     const QList<PlayListItem> items{item("a.mp4", "1M", 1), item("b.mp4", "2M", 3)};
-    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), int(PlayListResult::Ok));
     QCOMPARE(readAll(QStringLiteral("list.txt")), kTwoItems);
-    QCOMPARE(m.savePlayListFile(QStringLiteral("saved.txt"), items), 0);
+    QCOMPARE(m.savePlayListFile(QStringLiteral("saved.txt"), items), int(PlayListResult::Ok));
     QCOMPARE(readAll(QStringLiteral("saved.txt")), kTwoItems);
     QCOMPARE(entries(mWork), (QStringList{"list.txt", "saved.txt"}));
 }
@@ -118,7 +119,8 @@ void TestPlayListFiles::emptyListGivesEmptyFile()
 {
     PlayListManager m;
     writeRaw(QStringLiteral("list.txt"), "old content");
-    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>(), QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>(), QStringLiteral("list.txt")),
+             int(PlayListResult::Ok));
     QCOMPARE(readAll(QStringLiteral("list.txt")), QByteArray());
 }
 
@@ -126,9 +128,9 @@ void TestPlayListFiles::emptyNameCreatesNothing()
 {
     PlayListManager m;
     const QList<PlayListItem> items{item("a.mp4", "1M", 1)};
-    QCOMPARE(m.writePlayListToFile(items, QString()), 2);
-    QCOMPARE(m.writePlayListToFile(kTwoItems, QString()), 2);
-    QCOMPARE(m.savePlayListFile(QString(), items), 2);
+    QCOMPARE(m.writePlayListToFile(items, QString()), int(PlayListResult::NoFileName));
+    QCOMPARE(m.writePlayListToFile(kTwoItems, QString()), int(PlayListResult::NoFileName));
+    QCOMPARE(m.savePlayListFile(QString(), items), int(PlayListResult::NoFileName));
     QCOMPARE(entries(mWork), QStringList());
 }
 
@@ -137,10 +139,10 @@ void TestPlayListFiles::overwriteReplacesContent()
     PlayListManager m;
     const QList<PlayListItem> longList{item("first-long-name.mp4", "100M", 10),
                                        item("second.mp4", "2M", 2), item("third.mp4", "3M", 3)};
-    QCOMPARE(m.writePlayListToFile(longList, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(longList, QStringLiteral("list.txt")), int(PlayListResult::Ok));
     QCOMPARE(m.writePlayListToFile(QList<PlayListItem>{item("x.mp4", "1K", 5)},
                                    QStringLiteral("list.txt")),
-             0);
+             int(PlayListResult::Ok));
     QCOMPARE(readAll(QStringLiteral("list.txt")), QByteArray("x.mp4,1K,5,\r\n"));
     QCOMPARE(entries(mWork), QStringList{"list.txt"});
 }
@@ -165,7 +167,7 @@ void TestPlayListFiles::bytesForm()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, written);
     PlayListManager m;
-    QCOMPARE(m.writePlayListToFile(data, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(data, QStringLiteral("list.txt")), int(PlayListResult::Ok));
     QCOMPARE(readAll(QStringLiteral("list.txt")), written);
 }
 
@@ -189,7 +191,8 @@ void TestPlayListFiles::failedOpen()
     const QStringList before = entries(mWork);
 
     PlayListManager m;
-    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>{item("a.mp4", "1M", 1)}, fileName), 1);
+    QCOMPARE(m.writePlayListToFile(QList<PlayListItem>{item("a.mp4", "1M", 1)}, fileName),
+             int(PlayListResult::NotWritten));
 
     QCOMPARE(entries(mWork), before); // no temporary left behind
     if (isDirectory) {
@@ -201,7 +204,7 @@ void TestPlayListFiles::failedOpen()
 void TestPlayListFiles::failedWriteKeepsOldFile()
 {
     PlayListManager m;
-    QCOMPARE(m.writePlayListToFile(kTwoItems, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(kTwoItems, QStringLiteral("list.txt")), int(PlayListResult::Ok));
 
     QList<PlayListItem> big;
     for (int i = 0; i < 2000; ++i)
@@ -209,13 +212,14 @@ void TestPlayListFiles::failedWriteKeepsOldFile()
     {
         FileSizeLimit limit(4096);
         QVERIFY(limit.ok());
-        QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")), 1);
+        QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")),
+                 int(PlayListResult::NotWritten));
     }
     QCOMPARE(readAll(QStringLiteral("list.txt")), kTwoItems);
     QCOMPARE(entries(mWork), QStringList{"list.txt"});
 
     // Without the limit the same write goes through.
-    QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(big, QStringLiteral("list.txt")), int(PlayListResult::Ok));
     QVERIFY(readAll(QStringLiteral("list.txt")).endsWith("clip1999.mp4,10M,1,\r\n"));
 }
 
@@ -238,9 +242,10 @@ void TestPlayListFiles::roundTrip()
 {
     QFETCH(QList<PlayListItem>, items);
     PlayListManager m;
-    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), 0);
+    QCOMPARE(m.writePlayListToFile(items, QStringLiteral("list.txt")), int(PlayListResult::Ok));
     QList<PlayListItem> back;
-    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list.txt"))), back), 0);
+    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list.txt"))), back),
+             int(PlayListResult::Ok));
     QCOMPARE(back, items);
 }
 
@@ -250,30 +255,37 @@ void TestPlayListFiles::refusedNames_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("victim"); // a file there before, to stay as it is
 
-    QTest::newRow("empty") << "" << 2 << "";
-    QTest::newRow("dot") << "." << 1 << "";
-    QTest::newRow("dot dot") << ".." << 1 << "";
+    QTest::newRow("empty") << "" << int(PlayListResult::NoFileName) << "";
+    QTest::newRow("dot") << "." << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("dot dot") << ".." << int(PlayListResult::NotWritten) << "";
     // Regression: every one of these was written.
-    QTest::newRow("shell start-up file") << ".bashrc" << 1 << ".bashrc";
-    QTest::newRow("hidden file not there yet") << ".hidden.txt" << 1 << "";
-    QTest::newRow("remembered passwords") << "password.txt" << 1 << "password.txt";
-    QTest::newRow("device log") << "log.txt" << 1 << "log.txt";
-    QTest::newRow("own file in other case") << "Password.TXT" << 1 << "Password.TXT";
-    QTest::newRow("parent directory") << "../x.txt" << 1 << "";
-    QTest::newRow("subdirectory") << "a/b.txt" << 1 << "a/b.txt";
-    QTest::newRow("absolute path") << "<root>/abs.txt" << 1 << "";
-    QTest::newRow("backslash") << "a\\b.txt" << 1 << "";
-    QTest::newRow("line break and comma") << "x\r\ny,z" << 1 << "";
-    QTest::newRow("tab") << "a\tb.txt" << 1 << "";
-    QTest::newRow("DEL") << "a\x7F.txt" << 1 << "";
-    QTest::newRow("300-byte name") << QString(296, QLatin1Char('n')) + ".txt" << 1 << "";
+    QTest::newRow("shell start-up file")
+        << ".bashrc" << int(PlayListResult::NotWritten) << ".bashrc";
+    QTest::newRow("hidden file not there yet")
+        << ".hidden.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("remembered passwords")
+        << "password.txt" << int(PlayListResult::NotWritten) << "password.txt";
+    QTest::newRow("device log") << "log.txt" << int(PlayListResult::NotWritten) << "log.txt";
+    QTest::newRow("own file in other case")
+        << "Password.TXT" << int(PlayListResult::NotWritten) << "Password.TXT";
+    QTest::newRow("parent directory") << "../x.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("subdirectory") << "a/b.txt" << int(PlayListResult::NotWritten) << "a/b.txt";
+    QTest::newRow("absolute path") << "<root>/abs.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("backslash") << "a\\b.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("line break and comma") << "x\r\ny,z" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("tab") << "a\tb.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("DEL") << "a\x7F.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("300-byte name")
+        << QString(296, QLatin1Char('n')) + ".txt" << int(PlayListResult::NotWritten) << "";
     // Regression: any name was taken, so a program in the working directory
     // (the build's own binary) could be written over.
-    QTest::newRow("program of that name") << "orvane" << 1 << "orvane";
-    QTest::newRow("without extension") << "morning" << 1 << "";
-    QTest::newRow("dot at the end") << "a..b.txt." << 1 << "";
-    QTest::newRow("extension in capitals") << "LIST.TXT" << 1 << "LIST.TXT";
-    QTest::newRow("only the extension") << ".txt" << 1 << "";
+    QTest::newRow("program of that name")
+        << "orvane" << int(PlayListResult::NotWritten) << "orvane";
+    QTest::newRow("without extension") << "morning" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("dot at the end") << "a..b.txt." << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("extension in capitals")
+        << "LIST.TXT" << int(PlayListResult::NotWritten) << "LIST.TXT";
+    QTest::newRow("only the extension") << ".txt" << int(PlayListResult::NotWritten) << "";
 }
 
 // Regression: playlist files were written under any name, and the names come
@@ -328,7 +340,8 @@ void TestPlayListFiles::allowedNames()
     QFETCH(QString, fileName);
 
     PlayListManager m;
-    QCOMPARE(m.savePlayListFile(fileName, QList<PlayListItem>{item("a.mp4", "1M", 1)}), 0);
+    QCOMPARE(m.savePlayListFile(fileName, QList<PlayListItem>{item("a.mp4", "1M", 1)}),
+             int(PlayListResult::Ok));
     QCOMPARE(entries(mWork), QStringList{fileName});
     QCOMPARE(readAll(fileName), QByteArray("a.mp4,1M,1,\r\n"));
 }
@@ -338,7 +351,7 @@ void TestPlayListFiles::refreshWritesLocalCopy()
     PlayListManager m;
     QCOMPARE(m.updatePlayList(nameAnswer("/mnt/sd/playlists/list1.txt"), readFileAnswer(kTwoItems),
                               stateAnswer(1)),
-             0);
+             int(PlayListResult::Ok));
     const UsingPlayList used = usingPlayList(m);
     const QList<PlayListItem> expected{item("a.mp4", "1M", 1), item("b.mp4", "2M", 3)};
     QCOMPARE(used.name, QStringLiteral("/mnt/sd/playlists/list1.txt"));
@@ -349,13 +362,14 @@ void TestPlayListFiles::refreshWritesLocalCopy()
     QCOMPARE(entries(mWork), QStringList{"list1.txt"});
     QCOMPARE(readAll(QStringLiteral("list1.txt")), kTwoItems);
     QList<PlayListItem> back;
-    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list1.txt"))), back), 0);
+    QCOMPARE(m.parsePlayListData(readFileAnswer(readAll(QStringLiteral("list1.txt"))), back),
+             int(PlayListResult::Ok));
     QCOMPARE(back, used.items);
 
     // A second refresh replaces the items instead of appending.
     QCOMPARE(m.updatePlayList(nameAnswer("list1.txt"), readFileAnswer("c.mp4,3M,2,\r\n"),
                               stateAnswer(0)),
-             0);
+             int(PlayListResult::Ok));
     QCOMPARE(usingPlayList(m).items, QList<PlayListItem>{item("c.mp4", "3M", 2)});
     QCOMPARE(readAll(QStringLiteral("list1.txt")), QByteArray("c.mp4,3M,2,\r\n"));
 }
@@ -364,12 +378,12 @@ void TestPlayListFiles::refreshWithBadPlayListData()
 {
     PlayListManager m;
     QCOMPARE(m.updatePlayList(nameAnswer("first.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
-             0);
+             int(PlayListResult::Ok));
     QVERIFY(QFile::remove(QStringLiteral("first.txt")));
 
     QCOMPARE(m.updatePlayList(nameAnswer("second.txt"), QByteArray("\x35\xA4\x0B\x00\x00\x00", 6),
                               stateAnswer(7)),
-             1);
+             int(PlayListResult::ListUnreadable));
     const UsingPlayList used = usingPlayList(m);
     QVERIFY(used.items.isEmpty());
     QCOMPARE(used.name, QStringLiteral("second.txt"));
@@ -381,11 +395,11 @@ void TestPlayListFiles::refreshKeepsNameOnBadNameAnswer()
 {
     PlayListManager m;
     QCOMPARE(m.updatePlayList(nameAnswer("first.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
-             0);
+             int(PlayListResult::Ok));
     QVERIFY(QFile::remove(QStringLiteral("first.txt")));
     QCOMPARE(m.updatePlayList(QByteArray("\x35\xA4\x0C\x00", 4), readFileAnswer("c.mp4,3M,2,\r\n"),
                               stateAnswer(1)),
-             0);
+             int(PlayListResult::Ok));
     QCOMPARE(usingPlayList(m).name, QStringLiteral("first.txt"));
     QCOMPARE(readAll(QStringLiteral("first.txt")), QByteArray("c.mp4,3M,2,\r\n"));
 }
@@ -436,7 +450,8 @@ void TestPlayListFiles::refreshHostileNames()
     const QStringList rootBefore = entries(mRoot->path());
 
     PlayListManager m;
-    QCOMPARE(m.updatePlayList(nameData, readFileAnswer(kTwoItems), stateAnswer(1)), 0);
+    QCOMPARE(m.updatePlayList(nameData, readFileAnswer(kTwoItems), stateAnswer(1)),
+             int(PlayListResult::Ok));
 
     const UsingPlayList used = usingPlayList(m);
     QCOMPARE(used.items.size(), 2); // the refresh itself still succeeds
@@ -503,7 +518,7 @@ void TestPlayListFiles::localCopyTarget()
     DebugLines lines;
     QCOMPARE(
         m.updatePlayList(nameAnswer("/mnt/sd/list.txt"), readFileAnswer(kTwoItems), stateAnswer(1)),
-        0);
+        int(PlayListResult::Ok));
     QCOMPARE(usingPlayList(m).items.size(), 2);
 
     QCOMPARE(readAll(outside), QByteArray("keep"));

@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "debuglines.h"
 #include "servertype.h"
+#include "settingsresult.h"
 
 #include <QtTest>
 
@@ -132,27 +133,35 @@ void TestDeviceStateRecord::decode_data()
 
     const QString base = "B9.8 C7.6 F5.4";
     QTest::newRow("47 bytes rejected, snapshot kept")
-        << plain(47).bytes() << 2 << 7 << 1 << qint64(1000) << "06:30:00"
+        << plain(47).bytes() << int(SettingsResult::ShortRecord) << 7 << 1 << qint64(1000)
+        << "06:30:00"
         << "22:15:00" << 90 << 1 << 1 << base << 3 << 1 << true;
-    QTest::newRow("empty rejected") << QByteArray() << 2 << 7 << 1 << qint64(1000) << "06:30:00"
-                                    << "22:15:00" << 90 << 1 << 1 << base << 3 << 1 << true;
+    QTest::newRow("empty rejected")
+        << QByteArray() << int(SettingsResult::ShortRecord) << 7 << 1 << qint64(1000) << "06:30:00"
+        << "22:15:00" << 90 << 1 << 1 << base << 3 << 1 << true;
     QTest::newRow("48 bytes: body decoded, tail kept")
-        << plain(48).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(48).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
     QTest::newRow("50 bytes: tail kept")
-        << plain(50).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(50).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
     QTest::newRow("51 bytes: playlist index")
-        << plain(51).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(51).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 0xFF << 1 << true;
     QTest::newRow("59 bytes: hotspot kept")
-        << plain(59).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(59).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 0xFF << 1 << true;
     QTest::newRow("60 bytes: hotspot, mobile kept")
-        << plain(60).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(60).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 0xFF << 2 << true;
     QTest::newRow("61 bytes: everything")
-        << plain(61).bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << plain(61).bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 0xFF << 2 << false;
 
     Record r = plain(61);
@@ -163,28 +172,29 @@ void TestDeviceStateRecord::decode_data()
     r.mobile = 0x40;
     r.versions = QByteArray::fromHex("FF00800A6463");
     QTest::newRow("signed light, raw switches, unsigned versions")
-        << r.bytes() << 0 << -1 << 0x80 << qint64(16000000000) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << -1 << 0x80 << qint64(16000000000) << "08:00:00"
         << "20:00:00" << 300 << 2 << 255 << "B255.0 C128.10 F100.99" << 0xFF << 2 << true;
 
     r = plain(48);
     r.sd = QByteArray::fromHex("8000000000000000");
     QTest::newRow("free space with top bit set gives 0")
-        << r.bytes() << 0 << 15 << 0 << qint64(0) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(0) << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
     r.sd = QByteArray::fromHex("FFFFFFFFFFFFFFFF");
     QTest::newRow("free space all ones gives 0")
-        << r.bytes() << 0 << 15 << 0 << qint64(0) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(0) << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
     r.sd = QByteArray::fromHex("7FFFFFFFFFFFFFFF");
     QTest::newRow("largest free space")
-        << r.bytes() << 0 << 15 << 0 << qint64(Q_INT64_C(0x7FFFFFFFFFFFFFFF)) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(Q_INT64_C(0x7FFFFFFFFFFFFFFF))
+        << "08:00:00"
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
     r.angleHi = 0xFF;
     r.angleLo = 0xFF;
     QTest::newRow("angle is unsigned")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000) << "08:00:00"
         << "20:00:00" << 65535 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     // S = 10: eight characters and a zero byte, then P = 6 bytes of stop text;
@@ -196,14 +206,15 @@ void TestDeviceStateRecord::decode_data()
                          "20:00:",
                          16);
     QTest::newRow("start text cut at zero byte (S = 10)")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000) << "08:00:00"
         << "20:00:" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
     r.startLength = 0;
     r.stopLength = 0;
-    QTest::newRow("empty time texts") << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << ""
-                                      << "" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
+    QTest::newRow("empty time texts")
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000) << ""
+        << "" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
     r.startLength = 200;
@@ -212,7 +223,7 @@ void TestDeviceStateRecord::decode_data()
                          "0000000",
                          16);
     QTest::newRow("S past the end")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000) << "08:00:00"
         << "" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
@@ -220,7 +231,7 @@ void TestDeviceStateRecord::decode_data()
     r.angleHi = 0;
     r.angleLo = 0;
     QTest::newRow("P past the end")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000) << "08:00:00"
         << "20:00:00" << 0 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
@@ -230,7 +241,8 @@ void TestDeviceStateRecord::decode_data()
     r.angleHi = 0;
     r.angleLo = 0;
     QTest::newRow("S and P past the end")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000) << "08:00:0020:00:00"
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
+        << "08:00:0020:00:00"
         << "" << 0 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 
     r = plain(48);
@@ -238,7 +250,7 @@ void TestDeviceStateRecord::decode_data()
                          "abcd20:00:00",
                          16);
     QTest::newRow("invalid time text kept as text")
-        << r.bytes() << 0 << 15 << 0 << qint64(16000000000)
+        << r.bytes() << int(SettingsResult::Ok) << 15 << 0 << qint64(16000000000)
         << QString(QStringLiteral("8h") + QChar(0xFFFD) + QChar(0xFFFD) + QStringLiteral("abcd"))
         << "20:00:00" << 300 << 0 << 0 << "B1.2 C3.4 F5.6" << 3 << 1 << true;
 }
@@ -249,7 +261,7 @@ void TestDeviceStateRecord::decode()
     QFETCH(int, result);
 
     Configuration c;
-    QCOMPARE(c.parseDeviceStateData(baseline().bytes()), 0);
+    QCOMPARE(c.parseDeviceStateData(baseline().bytes()), int(SettingsResult::Ok));
     QCOMPARE(c.parseDeviceStateData(record), result);
 
     const DeviceStateInfo *info = c.getDeviceStateInfo();
@@ -284,7 +296,8 @@ void TestDeviceStateRecord::truncatedRecordsStayInside()
             const QByteArray full = r.bytes();
             Configuration c;
             for (int n = 0; n <= full.size(); ++n) {
-                QCOMPARE(c.parseDeviceStateData(full.left(n)), n < 48 ? 2 : 0);
+                QCOMPARE(c.parseDeviceStateData(full.left(n)),
+                         n < 48 ? int(SettingsResult::ShortRecord) : int(SettingsResult::Ok));
                 const DeviceStateInfo *info = c.getDeviceStateInfo();
                 QVERIFY(info->clockStartTime.size() <= qMin(s, qMax(0, n - 20)));
                 QVERIFY(info->clockStopTime.size() <= p);

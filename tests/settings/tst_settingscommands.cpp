@@ -4,6 +4,7 @@
 #include "devicebytes.h"
 #include "fakedevice.h"
 #include "netnsguard.h"
+#include "settingsresult.h"
 #include "sharedcontrollink.h"
 #include "socketmanager.h"
 
@@ -88,110 +89,118 @@ void TestSettingsCommands::commands_data()
     };
 
     row(
-        "light 15", [](Configuration &c) { return c.adjustLightValue(15); }, 0,
-        hex("05 35A4 03 00 0F"), [](DeviceStateInfo &s) { s.lightValue = 15; });
+        "light 15", [](Configuration &c) { return c.adjustLightValue(15); },
+        int(SettingsResult::Ok), hex("05 35A4 03 00 0F"),
+        [](DeviceStateInfo &s) { s.lightValue = 15; });
     row(
-        "light 0", [](Configuration &c) { return c.adjustLightValue(0); }, 0,
+        "light 0", [](Configuration &c) { return c.adjustLightValue(0); }, int(SettingsResult::Ok),
         hex("05 35A4 03 00 00"), none);
     row(
-        "light 16 refused", [](Configuration &c) { return c.adjustLightValue(16); }, 2,
-        QByteArray(), none);
+        "light 16 refused", [](Configuration &c) { return c.adjustLightValue(16); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
-        "light -1 refused", [](Configuration &c) { return c.adjustLightValue(char(-1)); }, 2,
-        QByteArray(), none);
+        "light -1 refused", [](Configuration &c) { return c.adjustLightValue(char(-1)); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
-        "auto start on", [](Configuration &c) { return c.setAutoStartSwitch(true); }, 0,
-        hex("05 35A4 17 00 01"), [](DeviceStateInfo &s) { s.autoStartSwitch = 1; });
+        "auto start on", [](Configuration &c) { return c.setAutoStartSwitch(true); },
+        int(SettingsResult::Ok), hex("05 35A4 17 00 01"),
+        [](DeviceStateInfo &s) { s.autoStartSwitch = 1; });
     row(
-        "auto start off", [](Configuration &c) { return c.setAutoStartSwitch(false); }, 0,
-        hex("05 35A4 17 00 00"), none);
+        "auto start off", [](Configuration &c) { return c.setAutoStartSwitch(false); },
+        int(SettingsResult::Ok), hex("05 35A4 17 00 00"), none);
     row(
-        "breathing light on", [](Configuration &c) { return c.setBreathLightSwitch(true); }, 0,
-        hex("05 35A4 15 00 01"), [](DeviceStateInfo &s) { s.breathLightSwitch = 1; });
+        "breathing light on", [](Configuration &c) { return c.setBreathLightSwitch(true); },
+        int(SettingsResult::Ok), hex("05 35A4 15 00 01"),
+        [](DeviceStateInfo &s) { s.breathLightSwitch = 1; });
     row(
         "clock off",
         [](Configuration &c) {
             return c.setClockTime(false, QStringLiteral("08:00:00"), QStringLiteral("20:00:00"));
         },
-        0, hex("05 35A4 0E 00 00"), none);
+        int(SettingsResult::Ok), hex("05 35A4 0E 00 00"), none);
     row(
-        "angle 300", [](Configuration &c) { return c.adjustAngleValue(300); }, 0,
-        hex("05 35A4 11 01 2C"), [](DeviceStateInfo &s) { s.angle = 300; });
+        "angle 300", [](Configuration &c) { return c.adjustAngleValue(300); },
+        int(SettingsResult::Ok), hex("05 35A4 11 01 2C"),
+        [](DeviceStateInfo &s) { s.angle = 300; });
     row(
-        "angle 359", [](Configuration &c) { return c.adjustAngleValue(359); }, 0,
-        hex("05 35A4 11 01 67"), [](DeviceStateInfo &s) { s.angle = 359; });
+        "angle 359", [](Configuration &c) { return c.adjustAngleValue(359); },
+        int(SettingsResult::Ok), hex("05 35A4 11 01 67"),
+        [](DeviceStateInfo &s) { s.angle = 359; });
     row(
-        "angle 0", [](Configuration &c) { return c.adjustAngleValue(0); }, 0,
+        "angle 0", [](Configuration &c) { return c.adjustAngleValue(0); }, int(SettingsResult::Ok),
         hex("05 35A4 11 00 00"), none);
     row(
-        "angle 360 refused", [](Configuration &c) { return c.adjustAngleValue(360); }, 2,
-        QByteArray(), none);
+        "angle 360 refused", [](Configuration &c) { return c.adjustAngleValue(360); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
-        "angle -1 refused", [](Configuration &c) { return c.adjustAngleValue(-1); }, 2,
-        QByteArray(), none);
+        "angle -1 refused", [](Configuration &c) { return c.adjustAngleValue(-1); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
         "station mode",
         [](Configuration &c) {
             return c.setDeviceOnSTAMode(QStringLiteral("home"), QStringLiteral("secret12"));
         },
-        0, hex("11 35A4 12 04 08") + "home" + "secret12", none);
+        int(SettingsResult::Ok), hex("11 35A4 12 04 08") + "home" + "secret12", none);
     row(
         "station mode, empty password",
-        [](Configuration &c) { return c.setDeviceOnSTAMode(QStringLiteral("home"), QString()); }, 0,
-        hex("09 35A4 12 04 00") + "home", none);
+        [](Configuration &c) { return c.setDeviceOnSTAMode(QStringLiteral("home"), QString()); },
+        int(SettingsResult::Ok), hex("09 35A4 12 04 00") + "home", none);
     // The lengths count the bytes that follow, so the device can split them.
     row(
         "station mode, non-ASCII name",
         [](Configuration &c) {
             return c.setDeviceOnSTAMode(QString::fromUtf8("caf\xC3\xA9"), QStringLiteral("k"));
         },
-        0, hex("0B 35A4 12 05 01") + "caf\xC3\xA9" + "k", none);
+        int(SettingsResult::Ok), hex("0B 35A4 12 05 01") + "caf\xC3\xA9" + "k", none);
     row(
         "station mode, name of 256 refused",
-        [](Configuration &c) { return c.setDeviceOnSTAMode(QString(256, 'n'), QString()); }, 2,
-        QByteArray(), none);
+        [](Configuration &c) { return c.setDeviceOnSTAMode(QString(256, 'n'), QString()); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
         "station mode, password of 256 refused",
-        [](Configuration &c) { return c.setDeviceOnSTAMode(QString(), QString(256, 'p')); }, 2,
-        QByteArray(), none);
+        [](Configuration &c) { return c.setDeviceOnSTAMode(QString(), QString(256, 'p')); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
         "station mode, 251 bytes too long for a frame",
         [](Configuration &c) { return c.setDeviceOnSTAMode(QString(200, 'n'), QString(51, 'p')); },
-        2, QByteArray(), none);
+        int(SettingsResult::PayloadTooLong), QByteArray(), none);
     row(
         "station mode, 250 bytes fit",
         [](Configuration &c) { return c.setDeviceOnSTAMode(QString(200, 'n'), QString(50, 'p')); },
-        0, hex("FF 35A4 12 C8 32") + QByteArray(200, 'n') + QByteArray(50, 'p'), none);
+        int(SettingsResult::Ok),
+        hex("FF 35A4 12 C8 32") + QByteArray(200, 'n') + QByteArray(50, 'p'), none);
     row(
-        "hotspot mode", [](Configuration &c) { return c.setDeviceOnAPMode(); }, 0,
-        hex("05 35A4 18 00 00"), none);
+        "hotspot mode", [](Configuration &c) { return c.setDeviceOnAPMode(); },
+        int(SettingsResult::Ok), hex("05 35A4 18 00 00"), none);
     row(
-        "server default", [](Configuration &c) { return c.setServer(DefaultServer); }, 0,
-        hex("05 35A4 31 00 00"), none);
+        "server default", [](Configuration &c) { return c.setServer(DefaultServer); },
+        int(SettingsResult::Ok), hex("05 35A4 31 00 00"), none);
     row(
-        "server Singapore", [](Configuration &c) { return c.setServer(SingaporeServer); }, 0,
-        hex("05 35A4 31 00 01"), none);
+        "server Singapore", [](Configuration &c) { return c.setServer(SingaporeServer); },
+        int(SettingsResult::Ok), hex("05 35A4 31 00 01"), none);
     row(
-        "server EU", [](Configuration &c) { return c.setServer(EuropeServer); }, 0,
-        hex("05 35A4 31 00 02"), none);
+        "server EU", [](Configuration &c) { return c.setServer(EuropeServer); },
+        int(SettingsResult::Ok), hex("05 35A4 31 00 02"), none);
     row(
-        "hotspot on", [](Configuration &c) { return c.setHotspot(1); }, 0, hex("05 35A4 43 00 01"),
-        [](DeviceStateInfo &s) { s.hotspotState = 1; });
+        "hotspot on", [](Configuration &c) { return c.setHotspot(1); }, int(SettingsResult::Ok),
+        hex("05 35A4 43 00 01"), [](DeviceStateInfo &s) { s.hotspotState = 1; });
     row(
-        "hotspot 2 accepted", [](Configuration &c) { return c.setHotspot(2); }, 0,
-        hex("05 35A4 43 00 02"), [](DeviceStateInfo &s) { s.hotspotState = 2; });
+        "hotspot 2 accepted", [](Configuration &c) { return c.setHotspot(2); },
+        int(SettingsResult::Ok), hex("05 35A4 43 00 02"),
+        [](DeviceStateInfo &s) { s.hotspotState = 2; });
     row(
-        "hotspot 3 refused", [](Configuration &c) { return c.setHotspot(3); }, 2, QByteArray(),
-        none);
+        "hotspot 3 refused", [](Configuration &c) { return c.setHotspot(3); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
-        "hotspot -1 refused", [](Configuration &c) { return c.setHotspot(-1); }, 2, QByteArray(),
-        none);
+        "hotspot -1 refused", [](Configuration &c) { return c.setHotspot(-1); },
+        int(SettingsResult::OutOfRange), QByteArray(), none);
     row(
-        "mobile data on", [](Configuration &c) { return c.setMobileData(true); }, 0,
-        hex("05 35A4 44 00 01"), [](DeviceStateInfo &s) { s.mobileDataSwitch = true; });
+        "mobile data on", [](Configuration &c) { return c.setMobileData(true); },
+        int(SettingsResult::Ok), hex("05 35A4 44 00 01"),
+        [](DeviceStateInfo &s) { s.mobileDataSwitch = true; });
     row(
         "hotspot key", [](Configuration &c) { return c.setHotspotKey(QStringLiteral("12345678")); },
-        0, hex("0C 35A4 41 08") + "12345678",
+        int(SettingsResult::Ok), hex("0C 35A4 41 08") + "12345678",
         [](DeviceStateInfo &s) { s.hotspotKey = QStringLiteral("12345678"); });
 }
 
@@ -219,7 +228,8 @@ void TestSettingsCommands::clockOn()
     Configuration c;
     const int before = mLink.frameCount();
     const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
-    QCOMPARE(c.setClockTime(true, QStringLiteral("08:00:00"), QStringLiteral("20:00:00")), 0);
+    QCOMPARE(c.setClockTime(true, QStringLiteral("08:00:00"), QStringLiteral("20:00:00")),
+             int(SettingsResult::Ok));
     const QDateTime to = QDateTime::currentDateTime().addSecs(1);
 
     const QList<QByteArray> sent = mLink.framesSince(before);
@@ -247,20 +257,20 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
 
     // Refused by the link before anything is sent.
     const QString longKey(252, 'k');
-    QCOMPARE(c.setHotspotKey(longKey), 2);
+    QCOMPARE(c.setHotspotKey(longKey), int(SettingsResult::PayloadTooLong));
     QCOMPARE(c.getDeviceStateInfo()->hotspotKey, longKey);
 
-    // No connection: every exchange fails with 3.
+    // No connection: every exchange fails unanswered.
     mLink.drop();
-    QCOMPARE(c.adjustLightValue(9), 3);
-    QCOMPARE(c.setAutoStartSwitch(true), 3);
-    QCOMPARE(c.setBreathLightSwitch(true), 3);
-    QCOMPARE(c.adjustAngleValue(120), 3);
-    QCOMPARE(c.setHotspot(1), 3);
-    QCOMPARE(c.setMobileData(true), 3);
-    QCOMPARE(c.setHotspotKey(QStringLiteral("87654321")), 3);
-    QCOMPARE(c.setServer(EuropeServer), 3);
-    QCOMPARE(c.setDeviceOnAPMode(), 3);
+    QCOMPARE(c.adjustLightValue(9), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setAutoStartSwitch(true), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setBreathLightSwitch(true), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.adjustAngleValue(120), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setHotspot(1), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setMobileData(true), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setHotspotKey(QStringLiteral("87654321")), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setServer(EuropeServer), int(SettingsResult::NoAnswer));
+    QCOMPARE(c.setDeviceOnAPMode(), int(SettingsResult::NoAnswer));
     QCOMPARE(mLink.frameCount(), before);
 
     DeviceStateInfo expected;
@@ -274,7 +284,7 @@ void TestSettingsCommands::snapshotWrittenOnFailure()
     compareSnapshots(*c.getDeviceStateInfo(), expected);
 
     QVERIFY(mLink.restore());
-    QCOMPARE(c.setDeviceOnAPMode(), 0); // the link works again
+    QCOMPARE(c.setDeviceOnAPMode(), int(SettingsResult::Ok)); // the link works again
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestSettingsCommands)

@@ -1,9 +1,11 @@
+#include "debuglines.h"
 #include "fakedevice.h"
 #include "filesendworker.h"
 #include "netnsguard.h"
 #include "socketmanager.h"
 #include "transferpeer.h"
 #include "uploadreports.h"
+#include "uploadresult.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +31,7 @@ private slots:
     void singleFileEndReport();
     void missingFileSkipped();
     void emptyBatchOnlyConnects();
+    void batchWithoutAddressSaysSo();
     void eachBatchHasItsOwnConnection();
     void deviceNotListening();
     void contentCutShortEndsAsFailed();
@@ -128,11 +131,15 @@ void TestUploadSend::singleFileEndReport_data()
     QTest::addColumn<char>("ack");
     QTest::addColumn<int>("endResult");
 
-    QTest::newRow("firmware accepted") << "HV_orb_3.2.bin" << '\x01' << 0;
-    QTest::newRow("firmware refused with 0x00") << "HV_orb_3.2.bin" << '\x00' << 8;
-    QTest::newRow("refused with another byte") << "update.img" << '\x02' << 8;
-    QTest::newRow("playlist file, no answer awaited") << "list.txt" << '\x01' << 0;
-    QTest::newRow("unlisted image type sent as it is") << "photo.jpeg" << '\x01' << 0;
+    QTest::newRow("firmware accepted") << "HV_orb_3.2.bin" << '\x01' << int(UploadResult::Sent);
+    QTest::newRow("firmware refused with 0x00")
+        << "HV_orb_3.2.bin" << '\x00' << int(UploadResult::NotSent);
+    QTest::newRow("refused with another byte")
+        << "update.img" << '\x02' << int(UploadResult::NotSent);
+    QTest::newRow("playlist file, no answer awaited")
+        << "list.txt" << '\x01' << int(UploadResult::Sent);
+    QTest::newRow("unlisted image type sent as it is")
+        << "photo.jpeg" << '\x01' << int(UploadResult::Sent);
 }
 
 // A file without a video or image extension goes out unchanged, without a
@@ -176,8 +183,10 @@ void TestUploadSend::missingFileSkipped()
 
     runBatch({missing, firmware, missingVideo, playlist});
 
-    QCOMPARE(endReports(), (QStringList{report(missing, 100, 8), report(firmware, 100, 0),
-                                        report(missingVideo, 100, 8), report(playlist, 100, 0)}));
+    QCOMPARE(endReports(), (QStringList{report(missing, 100, UploadResult::NotSent),
+                                        report(firmware, 100, UploadResult::Sent),
+                                        report(missingVideo, 100, UploadResult::NotSent),
+                                        report(playlist, 100, UploadResult::Sent)}));
     QCOMPARE(mDevice->connectionCount(), 1);
     // The playlist is not acknowledged, so its bytes may still be on the way.
     QVERIFY(mDevice->waitForBytes(2 * (1 + 16) + 13 + 8 + 8 + 13, 5000));
@@ -198,6 +207,22 @@ void TestUploadSend::emptyBatchOnlyConnects()
     QCOMPARE(mDevice->received(), QByteArray());
 }
 
+// Without an address no transfer connection can be opened: the log says
+// why, and the file ends as not sent.
+void TestUploadSend::batchWithoutAddressSaysSo()
+{
+    const QString path = makeFile(QStringLiteral("HV_orb_nowhere.bin"), "firmware");
+    DebugLines log;
+    emit startSendFiles({path}, QString(), DeviceInfo());
+    QVERIFY(QMetaObject::invokeMethod(
+        mWorker, [] {}, Qt::BlockingQueuedConnection));
+    QCoreApplication::sendPostedEvents(this);
+    QVERIFY(!mSpy->isEmpty());
+    QCOMPARE(report(mSpy->last()), report(path, 100, UploadResult::NotSent));
+    QCOMPARE(log.taken().count(QStringLiteral("no device address, the files cannot be sent")), 1);
+    QCOMPARE(mDevice->connectionCount(), 0);
+}
+
 void TestUploadSend::eachBatchHasItsOwnConnection()
 {
     const QString first = makeFile(QStringLiteral("one.bin"), "1");
@@ -205,7 +230,8 @@ void TestUploadSend::eachBatchHasItsOwnConnection()
     emit startSendFiles({first}, QStringLiteral("192.168.2.1"), DeviceInfo());
     runBatch({second});
 
-    QCOMPARE(endReports(), (QStringList{report(first, 100, 0), report(second, 100, 0)}));
+    QCOMPARE(endReports(), (QStringList{report(first, 100, UploadResult::Sent),
+                                        report(second, 100, UploadResult::Sent)}));
     QCOMPARE(mDevice->connectionCount(), 2);
     bool wellFormed = false;
     const auto onFirst = TransferPeer::parse(mDevice->received(0), &wellFormed);
@@ -230,10 +256,11 @@ void TestUploadSend::deviceNotListening()
 
     const QStringList reports = endReports();
     QVERIFY(reports.size() >= 2);
-    QCOMPARE(reports.at(reports.size() - 2), report(first, 100, 8));
-    QCOMPARE(reports.last(), report(second, 100, 8));
+    QCOMPARE(reports.at(reports.size() - 2), report(first, 100, UploadResult::NotSent));
+    QCOMPARE(reports.last(), report(second, 100, UploadResult::NotSent));
     for (const Report &r : reports.mid(0, reports.size() - 2))
-        QCOMPARE(r, report(first, 100, 1)); // the transfer's own failure report
+        QCOMPARE(r, report(first, 100,
+                           UploadResult::TransferFailed)); // the transfer's own failure report
 }
 
 // The file shrinks while it is being sent and the device acknowledges all
@@ -254,7 +281,8 @@ void TestUploadSend::contentCutShortEndsAsFailed()
 
     runBatch({path});
 
-    QCOMPARE(endReports(), (QStringList{report(path, 100, 1), report(path, 100, 8)}));
+    QCOMPARE(endReports(), (QStringList{report(path, 100, UploadResult::TransferFailed),
+                                        report(path, 100, UploadResult::NotSent)}));
 }
 
 // The file shrinks half-way while the device waits for the rest of it: the
@@ -280,8 +308,9 @@ void TestUploadSend::cutFileDoesNotTakeNextFileAlong()
 
     runBatch({cut, next});
 
-    QCOMPARE(endReports(),
-             (QStringList{report(cut, 100, 1), report(cut, 100, 8), report(next, 100, 0)}));
+    QCOMPARE(endReports(), (QStringList{report(cut, 100, UploadResult::TransferFailed),
+                                        report(cut, 100, UploadResult::NotSent),
+                                        report(next, 100, UploadResult::Sent)}));
     QCOMPARE(mDevice->connectionCount(), 2);
     bool wellFormed = false;
     const auto files = TransferPeer::parse(mDevice->received(1), &wellFormed);
@@ -315,38 +344,44 @@ void TestUploadSend::answeredPlaylistDoesNotAcknowledgeNextFile()
 
     runBatch({playlist, refused});
 
-    QCOMPARE(endReports(), (QStringList{report(playlist, 100, 0), report(refused, 100, 8)}));
+    QCOMPARE(endReports(), (QStringList{report(playlist, 100, UploadResult::Sent),
+                                        report(refused, 100, UploadResult::NotSent)}));
     QCOMPARE(answered->loadAcquire(), 2);
 }
 
 void TestUploadSend::relayedProgressMapping_data()
 {
     QTest::addColumn<int>("progress");
-    QTest::addColumn<int>("ret");
+    QTest::addColumn<int>("state");
     QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("result");
 
-    QTest::newRow("0 -> 10") << 0 << 0 << 10;
-    QTest::newRow("1 -> 10") << 1 << 0 << 10;
-    QTest::newRow("10 -> 19") << 10 << 0 << 19;
-    QTest::newRow("50 -> 55") << 50 << 0 << 55;
-    QTest::newRow("98 -> 98") << 98 << 0 << 98;
-    QTest::newRow("99 -> 99") << 99 << 0 << 99;
-    QTest::newRow("transfer failure stays 100") << 100 << 1 << 100;
+    const int running = TransferProgress::Running;
+    const int underWay = UploadResult::UnderWay;
+    QTest::newRow("0 -> 10") << 0 << running << 10 << underWay;
+    QTest::newRow("1 -> 10") << 1 << running << 10 << underWay;
+    QTest::newRow("10 -> 19") << 10 << running << 19 << underWay;
+    QTest::newRow("50 -> 55") << 50 << running << 55 << underWay;
+    QTest::newRow("98 -> 98") << 98 << running << 98 << underWay;
+    QTest::newRow("99 -> 99") << 99 << running << 99 << underWay;
+    QTest::newRow("transfer failure stays 100")
+        << 100 << int(TransferProgress::Failed) << 100 << int(UploadResult::TransferFailed);
 }
 
 void TestUploadSend::relayedProgressMapping()
 {
     QFETCH(int, progress);
-    QFETCH(int, ret);
+    QFETCH(int, state);
     QFETCH(int, expected);
+    QFETCH(int, result);
 
     const QString name = QStringLiteral("/somewhere/clip.mp4");
-    emit SocketManager::getInstance()->fileSendProgress(name, progress, ret);
+    emit SocketManager::getInstance()->fileSendProgress(name, progress, state);
     QVERIFY(QMetaObject::invokeMethod(
         mWorker, [] {}, Qt::BlockingQueuedConnection));
     QCoreApplication::sendPostedEvents(this);
     QCOMPARE(mSpy->count(), 1);
-    QCOMPARE(report(mSpy->at(0)), report(name, expected, ret));
+    QCOMPARE(report(mSpy->at(0)), report(name, expected, result));
 }
 
 void TestUploadSend::stopRequestEndsBatchBetweenFiles()
@@ -366,7 +401,7 @@ void TestUploadSend::stopRequestEndsBatchBetweenFiles()
 
     runBatch({first, second, third});
 
-    QCOMPARE(endReports(), QStringList{report(first, 100, 0)});
+    QCOMPARE(endReports(), QStringList{report(first, 100, UploadResult::Sent)});
     bool wellFormed = false;
     const auto files = TransferPeer::parse(mDevice->received(), &wellFormed);
     QVERIFY(wellFormed);

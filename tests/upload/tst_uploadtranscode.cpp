@@ -4,6 +4,7 @@
 #include "testfiles.h"
 #include "transferpeer.h"
 #include "uploadreports.h"
+#include "uploadresult.h"
 
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -47,6 +48,8 @@ private slots:
     void staleOutputRemovedBeforeRun();
     void twoCopiesKeepTheirOwnOutputs();
     void undeletableOldOutputFailsTranscode();
+    void unreadableSourceFailsTranscode_data();
+    void unreadableSourceFailsTranscode();
     void nameClashInAppDir_data();
     void nameClashInAppDir();
     void sendFilesWithTranscode_data();
@@ -332,7 +335,7 @@ void TestUploadTranscode::failedRun()
     QVERIFY(!QFile::exists(output));
     QCOMPARE(spy.count(), 1);
     const QString workingCopy = spy.at(0).at(0).toString();
-    QCOMPARE(report(spy.at(0)), report(workingCopy, 100, 1));
+    QCOMPARE(report(spy.at(0)), report(workingCopy, 100, UploadResult::TranscodeFailed));
     checkWorkingCopyPath(workingCopy, QStringLiteral("Clip.AVI"));
     if (mode != Missing && mode != NotExecutable) {
         QCOMPARE(recordedArgs().at(2), workingCopy);
@@ -420,9 +423,42 @@ void TestUploadTranscode::undeletableOldOutputFailsTranscode()
     QVERIFY(!ok);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(1).toInt(), 100);
-    QCOMPARE(spy.at(0).at(2).toInt(), 1);
+    QCOMPARE(spy.at(0).at(2).toInt(), int(UploadResult::TranscodeFailed));
     QVERIFY(!QFile::exists(record(QStringLiteral("args"))));
     QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
+}
+
+void TestUploadTranscode::unreadableSourceFailsTranscode_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file gone") << false;
+    QTest::newRow("folder of a video's name") << true;
+}
+
+// Regression: the working copy's result was dropped, and a source that could
+// not be read was transcoded from an empty copy into a "video" to be sent.
+void TestUploadTranscode::unreadableSourceFailsTranscode()
+{
+    QFETCH(bool, folder);
+    setScript(SucceedsWithOutput);
+    QFile::remove(record(QStringLiteral("args")));
+    const QString source = mWork.filePath(QStringLiteral("src/unreadable.avi"));
+    if (folder)
+        QVERIFY(QDir().mkpath(source));
+    auto removeSource = qScopeGuard([source] { QDir(source).removeRecursively(); });
+    FileSendWorker worker;
+    QSignalSpy spy(&worker, &FileSendWorker::fileSendProgress);
+
+    bool ok = true;
+    const QString output = worker.transcodeToValidFile(source, QString(), &ok);
+
+    QVERIFY(!ok);
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!QFile::exists(record(QStringLiteral("args"))));
+    QCOMPARE(spy.count(), 1);
+    const QString workingCopy = spy.at(0).at(0).toString();
+    QCOMPARE(report(spy.at(0)), report(workingCopy, 100, UploadResult::TranscodeFailed));
+    QCOMPARE(appDirEntries(), mAppDirBefore);
 }
 
 void TestUploadTranscode::nameClashInAppDir_data()
@@ -472,11 +508,14 @@ void TestUploadTranscode::sendFilesWithTranscode_data()
     QTest::addColumn<int>("endResult");
     QTest::addColumn<bool>("outputSent");
 
-    QTest::newRow("transcoded and sent") << SucceedsWithOutput << false << 0 << true;
+    QTest::newRow("transcoded and sent")
+        << SucceedsWithOutput << false << int(UploadResult::Sent) << true;
     // What a failed run wrote is no playable video; it must not be sent.
-    QTest::newRow("failed run that wrote output") << Exits1WithOutput << true << 8 << false;
-    QTest::newRow("failed run, no output") << Exits1 << true << 8 << false;
-    QTest::newRow("run succeeded, no output") << Succeeds << false << 8 << false;
+    QTest::newRow("failed run that wrote output")
+        << Exits1WithOutput << true << int(UploadResult::NotSent) << false;
+    QTest::newRow("failed run, no output") << Exits1 << true << int(UploadResult::NotSent) << false;
+    QTest::newRow("run succeeded, no output")
+        << Succeeds << false << int(UploadResult::NotSent) << false;
 }
 
 void TestUploadTranscode::sendFilesWithTranscode()
@@ -511,15 +550,15 @@ void TestUploadTranscode::sendFilesWithTranscode()
             name.endsWith(QLatin1String("/clip.mp4"))) {
             checkOutputPath(name, QStringLiteral("clip.mp4"));
             QVERIFY(r.at(1).toInt() >= 10 && r.at(1).toInt() <= 99);
-            QCOMPARE(r.at(2).toInt(), 0);
+            QCOMPARE(r.at(2).toInt(), int(UploadResult::UnderWay));
             continue;
         }
         reports << r;
     }
-    QStringList expected{report(source, 10, 0)};
+    QStringList expected{report(source, 10, UploadResult::UnderWay)};
     if (failureReported) {
         QCOMPARE(reports.size(), 3);
-        expected << report(reports.at(1).at(0).toString(), 100, 1);
+        expected << report(reports.at(1).at(0).toString(), 100, UploadResult::TranscodeFailed);
         checkWorkingCopyPath(reports.at(1).at(0).toString(), QStringLiteral("clip.MOV"));
     }
     expected << report(source, 100, endResult);
@@ -578,9 +617,9 @@ void TestUploadTranscode::stopRequestEndsTranscode()
     QVERIFY(thread.wait(10000));
 
     QCOMPARE(reports.size(), 3);
-    QCOMPARE(reports.at(0), report(video, 10, 0));
+    QCOMPARE(reports.at(0), report(video, 10, UploadResult::UnderWay));
     QVERIFY2(reports.at(1).endsWith(QLatin1String(".avi, 100, 1)")), qPrintable(reports.at(1)));
-    QCOMPARE(reports.at(2), report(video, 100, 8));
+    QCOMPARE(reports.at(2), report(video, 100, UploadResult::NotSent));
     QCOMPARE(appDirEntries(), mAppDirBefore);
 }
 
