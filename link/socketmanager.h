@@ -77,6 +77,7 @@ private:
     void beginExchange();
     void endExchange();
     void announceIdle();
+    void closeTransferSocket();
     QTcpSocket *freshTransferSocket();
 
     QUdpSocket *mSsdpUdpSocket = nullptr;

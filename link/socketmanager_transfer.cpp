@@ -23,6 +23,10 @@ int SocketManager::connectToFilePort(const QString &ip, int port)
     qDebug() << "Tesk: SocketManager::connectToFilePort";
     if (ip.isEmpty()) {
         qDebug() << "wrong parameter";
+        // This batch's files must not go out over the previous batch's
+        // connection, to the previous device.
+        closeTransferSocket();
+        mTransferHost.clear();
         return FilePortResult::NoAddress;
     }
     mTransferHost = ip;
@@ -31,16 +35,21 @@ int SocketManager::connectToFilePort(const QString &ip, int port)
     return FilePortResult::Opening;
 }
 
+void SocketManager::closeTransferSocket()
+{
+    if (!mTransferTcpSocket)
+        return;
+    // Unread bytes at close would make the kernel reset the connection,
+    // which may cost the device the end of the last file.
+    LinkWaits::discardPending(mTransferTcpSocket);
+    mTransferTcpSocket->close();
+    delete mTransferTcpSocket;
+    mTransferTcpSocket = nullptr;
+}
+
 QTcpSocket *SocketManager::freshTransferSocket()
 {
-    if (mTransferTcpSocket) {
-        // Unread bytes at close would make the kernel reset the connection,
-        // which may cost the device the end of the last file.
-        LinkWaits::discardPending(mTransferTcpSocket);
-        mTransferTcpSocket->close();
-        delete mTransferTcpSocket;
-        mTransferTcpSocket = nullptr;
-    }
+    closeTransferSocket();
     mTransferTcpSocket = new QTcpSocket;
     mTransferTcpSocket->setReadBufferSize(kTransferReadBufferBytes);
     mTransferTcpSocket->connectToHost(mTransferHost, mTransferPort, QIODevice::ReadWrite,

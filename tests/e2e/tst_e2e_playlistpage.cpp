@@ -1,5 +1,6 @@
 #include "connectresult.h"
 #include "dialog.h"
+#include "e2e.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "multilist.h"
@@ -16,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,11 +206,10 @@ private slots:
         // The page re-reads the list once the file has arrived.
         // The converted file lies in the upload worker's own folder.
         auto listed = [this] {
-            QDirIterator output(QCoreApplication::applicationDirPath() + "/transcode",
-                                {"beach.mp4"}, QDir::Files, QDirIterator::Subdirectories);
-            if (!output.hasNext())
+            const QString output = E2e::transcodeOutput(QStringLiteral("beach.mp4"));
+            if (output.isEmpty())
                 return false;
-            const qint64 size = QFileInfo(output.next()).size();
+            const qint64 size = QFileInfo(output).size();
             for (const VideoItem &v : videoList()->items())
                 if (v.name == QLatin1String("beach.mp4"))
                     return v.size == QString::number(size);

@@ -98,6 +98,7 @@ private slots:
 
     void noConnectionBeforeConnect();
     void emptyAddressRefused();
+    void emptyAddressSendsNothingToTheLastDevice();
     void clipHeaderOnTheWire();
     void sendFile_data();
     void sendFile();
@@ -227,6 +228,29 @@ void TestLinkTransfer::emptyAddressRefused()
     QTest::ignoreMessage(QtDebugMsg, "wrong parameter");
     QCOMPARE(onWorker([&] { return mLink->connectToFilePort(QString(), 8002); }),
              int(FilePortResult::NoAddress));
+}
+
+// A batch without an address must not reuse the previous batch's connection:
+// its files would reach the device of that batch.
+void TestLinkTransfer::emptyAddressSendsNothingToTheLastDevice()
+{
+    const std::unique_ptr<FakeDevice> device = answeringDevice("\x01");
+    QVERIFY(device);
+    const QString first = makeFile("first.mp4", pattern(3000));
+    const QString second = makeFile("second.mp4", pattern(2000));
+    QCOMPARE(sendOne(first), int(TransferResult::Sent));
+    const QByteArray before = device->received();
+
+    QTest::ignoreMessage(QtDebugMsg, "wrong parameter");
+    QTest::ignoreMessage(QtDebugMsg, "mTransferTcpSocket has not connected..");
+    QCOMPARE(onWorker([&] {
+                 mLink->connectToFilePort(QString(), 8002);
+                 QFile file(second);
+                 return mLink->sendFileToHost(file);
+             }),
+             int(TransferResult::NotDelivered));
+    QTest::qWait(200); // what was written would arrive by now
+    QCOMPARE(device->received(), before);
 }
 
 void TestLinkTransfer::clipHeaderOnTheWire()
