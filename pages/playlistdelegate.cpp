@@ -137,12 +137,14 @@ void PlayListDelegate::rowMouseEvent(QEvent::Type type, const QPoint &pos,
     } else if (g.down.contains(pos)) {
         qDebug("Tesk index down button pressed");
         emit playListItemButtonPressed(Pl::IndexDownButton, row);
+    } else if (type == QEvent::MouseButtonPress && g.remove.contains(pos)) {
+        // Before play: a long name puts the play picture under the delete
+        // icon, and the icon at the row's end is what the user aims at.
+        emit playListItemButtonPressed(Pl::DeleteButton, row);
     } else if (type == QEvent::MouseButtonPress && g.play.contains(pos)) {
         // Acts in both modes; in edit mode the page listens to nothing.
         emit playListItemButtonPressed(Pl::PlayButton, row);
     } else if (type == QEvent::MouseButtonDblClick && overNoTarget) {
         emit playListItemButtonPressed(Pl::PlayButton, row);
-    } else if (type == QEvent::MouseButtonPress && g.remove.contains(pos)) {
-        emit playListItemButtonPressed(Pl::DeleteButton, row);
     }
 }

@@ -88,6 +88,8 @@ private slots:
     void longNameStaysInRow_data();
     void longNameStaysInRow();
     void foreignDataPaintsDefaultRecord();
+    void longNameLeavesTargetsTheirClicks_data();
+    void longNameLeavesTargetsTheirClicks();
 };
 
 void TestPlayListView::clickTargets_data()
@@ -672,6 +674,46 @@ void TestPlayListView::foreignDataPaintsDefaultRecord()
 
     // An invalid index paints nothing.
     QVERIFY(untouched(paintRow(delegate, QModelIndex(), row, QSize(800, 58)), row));
+}
+
+// The play picture follows the name; a name as long as the row puts it under
+// the targets at the row's end, whose clicks must still be theirs.
+void TestPlayListView::longNameLeavesTargetsTheirClicks_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("delete icon") << int(DeleteTarget) << QList<int>{1} << 0;
+    QTest::newRow("up arrow") << int(UpTarget) << QList<int>{} << 1;
+    QTest::newRow("down arrow") << int(DownTarget) << QList<int>{} << 1;
+}
+
+void TestPlayListView::longNameLeavesTargetsTheirClicks()
+{
+    QFETCH(int, target);
+    QFETCH(QList<int>, deleted);
+    QFETCH(int, changes);
+    ViewFixture f(640);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    const QPoint pos = f.at(1, RowTarget(target));
+    // The shortest name whose play picture, as drawn, covers the target.
+    QString name = QStringLiteral(".mp4");
+    while (name.size() < 400 &&
+           !PlayListRowGeometry::compute(f.rowRect(1), name, f.view.font()).play.contains(pos))
+        name.prepend(QLatin1Char('n'));
+    QVERIFY2(name.size() < 400, "no name puts the play picture under the target");
+    QList<PlayListItem> records = threeRecords();
+    records[1].name = name;
+    f.view.refresh(QStringLiteral("list.txt"), records, -1);
+    QSignalSpy deletedSpy(&f.view, &PlayList::itemDeleted);
+    QSignalSpy playedSpy(&f.view, &PlayList::itemPlayed);
+    QSignalSpy changedSpy(&f.view, &PlayList::changed);
+
+    f.act(Click, pos);
+
+    QCOMPARE(signedIndices(playedSpy), QList<int>{});
+    QCOMPARE(signedIndices(deletedSpy), deleted);
+    QCOMPARE(changedSpy.count(), changes);
 }
 
 QTEST_MAIN(TestPlayListView)
