@@ -323,18 +323,20 @@ int MainController::playSpecificItem(int index)
 // Nothing to step to (an empty playlist in use) or refused as busy: nothing
 // was sent and nothing failed, so no notice, and the page must not resume
 // the player either.
-int MainController::playPrevPlayItem(int &index)
+int MainController::reportStepFailure(int ret)
 {
-    const int ret = mPlayListManager->playPrevPlayItem(index);
     return ret == PlayListResult::EmptyList || ret == ExchangeResult::Busy ? ret
                                                                            : reportFailureOnly(ret);
 }
 
+int MainController::playPrevPlayItem(int &index)
+{
+    return reportStepFailure(mPlayListManager->playPrevPlayItem(index));
+}
+
 int MainController::playNextPlayItem(int &index)
 {
-    const int ret = mPlayListManager->playNextPlayItem(index);
-    return ret == PlayListResult::EmptyList || ret == ExchangeResult::Busy ? ret
-                                                                           : reportFailureOnly(ret);
+    return reportStepFailure(mPlayListManager->playNextPlayItem(index));
 }
 
 int MainController::deletePlayItem(int index, bool videoFile)

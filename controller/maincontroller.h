@@ -128,6 +128,9 @@ private:
     int reportFailure(int ret);
     // The same, and returns Ok whatever the result.
     int reportFailureOnly(int ret);
+    // Previous or next: the same, but an empty list or a busy link is
+    // passed on as it is.
+    int reportStepFailure(int ret);
     // Reads playlist `index`, with retries; the last result.
     int readPlayList(const signed char &index, QList<PlayListItem> &items);
     void runIdleJobs();

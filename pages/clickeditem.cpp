@@ -7,9 +7,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-// Rows reach the pages as one signed byte: rows 128 to 255 arrive below zero.
 ClickedItem::ClickedItem(const QStringList &names, int row)
-    : mName(names.value(static_cast<unsigned char>(row))), mRow(static_cast<unsigned char>(row))
+    : mName(names.value(rowOf(row))), mRow(rowOf(row))
 {
 }
 

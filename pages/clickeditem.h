@@ -13,6 +13,10 @@ class ClickedItem
 public:
     ClickedItem(const QStringList &names, int row);
 
+    // Rows reach the pages as one signed byte: rows 128 to 255 arrive below
+    // zero.
+    static int rowOf(int signalled) { return static_cast<unsigned char>(signalled); }
+
     const QString &name() const { return mName; }
     // The row that holds the item now: the clicked one if it still does,
     // else the first of that name; -1 when it is gone.

@@ -42,12 +42,6 @@ MainController *controller()
     return MainController::getInstance();
 }
 
-// Rows reach the page as one signed byte: rows 128 to 255 arrive below zero.
-int rowOf(int signalled)
-{
-    return static_cast<unsigned char>(signalled);
-}
-
 template <typename Record> QStringList namesOf(const QList<Record> &records)
 {
     QStringList names;
@@ -257,7 +251,7 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
                 onItemPlayButtonPressed(row);
             }))
         return;
-    index = rowOf(index);
+    index = ClickedItem::rowOf(index);
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
     if (c->playSpecificItem(index) == ControllerResult::Ok) {
@@ -315,7 +309,7 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
             ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
             [this](int row) { onItemDeleteButtonPressed(row); }))
         return;
-    index = rowOf(index);
+    index = ClickedItem::rowOf(index);
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
     if (!DeviceText::askYesCancel(tr("Are you sure to delete ") + DeviceText::isolated(name) +
@@ -499,7 +493,7 @@ void Page_PlayList::onVideoListItemDeleted(int index)
             ClickedItem(videoNames(), index), [this] { return videoNames(); }, mParentWindow,
             [this](int row) { onVideoListItemDeleted(row); }))
         return;
-    controller()->deletePlayItem(rowOf(index), true);
+    controller()->deletePlayItem(ClickedItem::rowOf(index), true);
     on_btn_refresh_videoList_clicked();
 }
 

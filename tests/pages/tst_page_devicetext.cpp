@@ -6,9 +6,8 @@
 
 #include "netnsguard.h"
 #include "pagetest.h"
-#include "playlistdevice.h"
 #include "playlistpagefixture.h"
-#include "ssdpresponder.h"
+#include "searcheddevice.h"
 #include "widgettest.h"
 
 #include <QDesktopServices>
@@ -268,13 +267,8 @@ private slots:
         OpenWatch watch(QDir::current().absoluteFilePath(kProbe));
         QVERIFY(watch.valid());
         LinkCatcher links;
-        FakeDevice device(QStringLiteral("192.168.0.1"), 8000);
-        PlaylistDevice content;
-        device.setHandler(device.controlHandler(
-            content.responder(), [](const FakeDevice::Session &) { return QByteArray("1"); }));
-        QVERIFY(device.listen());
-        SsdpResponder search({"SERVER:" + name.toUtf8() + "\r\nLOCATION:192.168.0.1\r\n"});
-        QVERIFY(search.start());
+        SearchedDevice searched(name.toUtf8(), "Pa55word");
+        QVERIFY(searched.start());
 
         ShownMainWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));

@@ -13,7 +13,7 @@
 #include "playlist.h"
 #include "playlistpagetest.h"
 #include "playlistrecords.h"
-#include "ssdpresponder.h"
+#include "searcheddevice.h"
 #include "transferpeer.h"
 #include "videolist.h"
 #include "widgettest.h"
@@ -153,15 +153,8 @@ private slots:
     void deviceNameFromSearch()
     {
         // Net mode: a device with a password, found by a search.
-        FakeDevice device(QStringLiteral("192.168.0.1"), 8000);
-        PlaylistDevice content;
-        device.setHandler(
-            device.controlHandler(content.responder(), [](const FakeDevice::Session &s) {
-                return s.password == "Pa55word" ? QByteArray("1") : QByteArray("0");
-            }));
-        QVERIFY(device.listen());
-        SsdpResponder search({QByteArray("SERVER:Led-120K_Lobby\r\nLOCATION:192.168.0.1\r\n")});
-        QVERIFY(search.start());
+        SearchedDevice searched("Led-120K_Lobby", "Pa55word");
+        QVERIFY(searched.start());
 
         ShownMainWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
