@@ -10,12 +10,17 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr int kWaitSliceMs = 100;
 // What a wait's own wake-ups make its loop return; anything else means the
 // application asked every loop to end.
 constexpr int kWoken = 0x57a1;
+
+// Set once a wait has seen the application quit; nothing is sent after that.
+std::atomic<bool> gQuitting{false};
 
 bool isSettled(const QTcpSocket *socket)
 {
@@ -40,7 +45,10 @@ bool runLoop(int ms, QTcpSocket *socket)
         QObject::connect(socket, &QAbstractSocket::stateChanged, &loop, wake);
     }
     timer.start(ms);
-    return loop.exec() == kWoken;
+    if (loop.exec() == kWoken)
+        return true;
+    gQuitting = true;
+    return false;
 }
 
 } // namespace
@@ -147,7 +155,9 @@ void discardPending(QTcpSocket *socket)
 bool writeWhenConnected(QTcpSocket *socket, const QByteArray &bytes, const QDeadlineTimer &deadline)
 {
     runEventsUntil([socket] { return isSettled(socket); }, deadline, socket);
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    // A request made after the window closed (a retry, a held action) is
+    // not the user's any more.
+    if (gQuitting || socket->state() != QAbstractSocket::ConnectedState)
         return false;
     socket->write(bytes);
     return true;

@@ -14,7 +14,8 @@ namespace LinkWaits {
 
 // Keeps the calling thread's events flowing, user input included, for ms
 // milliseconds. False when the application is quitting: the wait then ends
-// at once, and so does every later one.
+// at once, and so does every later one, and nothing more is written on the
+// control connection.
 bool runEventsFor(int ms);
 
 // Keeps the events flowing the same way until done() holds (checked again

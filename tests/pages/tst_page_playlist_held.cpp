@@ -33,10 +33,12 @@ class TestPagePlayListHeld : public QObject
 public:
     enum Action
     {
-        DeleteMultiListRow, // row 2 of the named playlists, during their re-read
-        DeletePlayListRow,  // row 1 of the playlist in use, during Refresh
-        SwitchOutputOff,    // during the pause after an upload, inside a Refresh
-        ClearConfirmed,     // the same, answered Yes
+        DeleteMultiListRow,     // row 2 of the named playlists, during their re-read
+        DeletePlayListRow,      // row 1 of the playlist in use, during Refresh
+        SwitchOutputOff,        // during the pause after an upload, inside a Refresh
+        ClearConfirmed,         // the same, answered Yes
+        PauseDuringRefresh,     // the player's pause, during Refresh
+        SwitchOffDuringRefresh, // the output switch, during Refresh
     };
     Q_ENUM(Action)
 
@@ -118,6 +120,13 @@ void TestPagePlayListHeld::clickDuringExchange_data()
     QTest::newRow("Clear confirmed in the pause after an upload")
         << ClearConfirmed << refresh + Frames{F::frame(0x05)} + refresh + refresh << QStringList()
         << QStringList{"Are you sure to clear all of items?"} << QString() << -1;
+    const QStringList rows{"intro.mp4", "clip.mp4", "outro.mp4"};
+    QTest::newRow("pause clicked during Refresh")
+        << PauseDuringRefresh << refresh + Frames{F::frame(0x06)} << rows << QStringList()
+        << QString() << -1;
+    QTest::newRow("output switch clicked during Refresh")
+        << SwitchOffDuringRefresh << refresh + Frames{F::frame(0x02)} << rows << QStringList()
+        << QString() << 1;
 }
 
 void TestPagePlayListHeld::clickDuringExchange()
@@ -179,7 +188,11 @@ void TestPagePlayListHeld::clickDuringExchange()
             postClick(play->viewport(), PlaylistPageFixture::targetOf(play, 1, DeleteTarget));
             break;
         case SwitchOutputOff:
+        case SwitchOffDuringRefresh:
             postClick(outputSwitch);
+            break;
+        case PauseDuringRefresh:
+            postClick(child<QPushButton>(f->page, "btn_play"));
             break;
         case ClearConfirmed:
             postClick(child<QPushButton>(f->page, "btn_clear"));

@@ -1,6 +1,8 @@
 #include "netnsguard.h"
 #include "playlistpagefixture.h"
 
+#include "controllerresult.h"
+#include "maincontroller.h"
 #include "mainwindow.h"
 #include <QElapsedTimer>
 #include <QtTest>
@@ -35,6 +37,13 @@ private slots:
         QVERIFY(!f.window->isVisible());
         QCOMPARE(f.newFrames().size(), 1);
         QCOMPARE(f.newFrames().first(), PlaylistPageFixture::refreshFrames().first());
+
+        // What still runs after the quit, as the read retries after a
+        // connection do, sends the device nothing more.
+        QCOMPARE(MainController::getInstance()->refreshPlayList(),
+                 int(ControllerResult::RefreshFailed));
+        QTest::qWait(300);
+        QCOMPARE(f.newFrames().size(), 1);
     }
 };
 
