@@ -60,6 +60,9 @@ public:
 signals:
     void connectToDeviceResult(int ret);
     void searchDeviceResult(QString deviceName);
+    // "password.txt" could not be used (a link, locked, not written); the
+    // sentence says what that means for the user.
+    void passwordFileProblem(QString problem);
 
 private slots:
     void onDeviceSearchResult(QString reslut);
@@ -67,6 +70,7 @@ private slots:
 
 private:
     void onDeviceConnected();
+    void warnOfPasswordFile();
     int startAttempt();
 
     PasswordStore mPasswordStore;
