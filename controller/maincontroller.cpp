@@ -47,6 +47,8 @@ MainController::MainController()
             [this](QString deviceName) { emit deviceSearchResult(deviceName); });
     connect(mDeviceConnection, &DeviceConnection::connectToDeviceResult, this,
             &MainController::onDeviceConnectEnd);
+    connect(mDeviceConnection, &DeviceConnection::passwordFileProblem, this,
+            &MainController::passwordFileProblem);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
@@ -186,6 +188,11 @@ int MainController::refreshPlayList()
         return ControllerResult::RefreshFailed;
     }
     return ControllerResult::Ok;
+}
+
+QString MainController::passwordFileProblemText() const
+{
+    return mDeviceConnection->passwordFileProblemText();
 }
 
 int MainController::test_getlogFile()

@@ -69,6 +69,10 @@ public:
     void getMultiList(QStringList &names);
     int refreshPlayList();
     int test_getlogFile();
+    // Why "password.txt" was last left unused (a link, locked, not
+    // written), as a sentence for the user; empty when it never was. Later
+    // ones come through passwordFileProblem().
+    QString passwordFileProblemText() const;
     void sendTestInstruction();
 
     // Uploads.
@@ -120,6 +124,7 @@ signals:
     void connectFailed();
     // The control connection is free again after an exchange.
     void exchangeFinished();
+    void passwordFileProblem(QString problem);
 
 private slots:
     void onDeviceConnectEnd(int ret);

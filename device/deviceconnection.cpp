@@ -261,6 +261,7 @@ void DeviceConnection::warnOfPasswordFile()
     const QString problem = mPasswordStore.problemText();
     if (problem.isEmpty())
         return;
+    mPasswordFileProblem = problem;
     // Not a debug line: the user has to act on it.
     qWarning().noquote() << "orvane:" << problem;
     emit passwordFileProblem(problem);

@@ -51,6 +51,9 @@ public:
     void readPasswordFile();
     void savePasswordToFile(QString name, QString password, QString address = QString());
     int test_getLogFile();
+    // Why "password.txt" was last left unused, as a sentence; empty when it
+    // never was.
+    QString passwordFileProblemText() const { return mPasswordFileProblem; }
 
     // The text "log.txt" holds for a log answer: free of sockets and files.
     static QByteArray logFileContent(QByteArray answer);
@@ -82,4 +85,5 @@ private:
     QTimer *mConnectTimer = nullptr;
     DeviceInfo mDeviceInfo;
     bool mStartingConnection = false; // inside SocketManager::connectToHost
+    QString mPasswordFileProblem;
 };
