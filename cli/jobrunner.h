@@ -7,8 +7,13 @@
 #include <QObject>
 #include <QQueue>
 
+#include <functional>
+#include <memory>
+
+class PreparedContent;
 class QProcess;
 class ResultPrinter;
+class RolloutPolicy;
 
 // Serves every device in a worker process of its own (the device link is
 // one per process), at most `jobs` at once; one device's failure never stops
@@ -20,13 +25,20 @@ class JobRunner final : public QObject
     Q_DISABLE_COPY(JobRunner)
 
 public:
-    JobRunner(const CliRequest &request, ResultPrinter &printer);
+    // `content`, when given, holds the files made ready for the workers.
+    JobRunner(const CliRequest &request, ResultPrinter &printer,
+              const PreparedContent *content = nullptr);
+    ~JobRunner() override;
+
+    // The panel size media are converted to for a model ("512x512").
+    static QString resolutionOf(const QString &model);
 
     // Results in the order the devices were given.
     QList<QJsonObject> run();
 
 private:
-    void startNext();
+    void startNext(int index);
+    void startWhatMayStart();
     void onOutput(int index);
     void onFinished(int index);
     void answerPasswords();
@@ -34,10 +46,13 @@ private:
 
     const CliRequest &mRequest;
     ResultPrinter &mPrinter;
+    const PreparedContent *mContent = nullptr;
+    // The manifest's word on a prepared file; none: every file is sent.
+    std::function<bool(const QString &, const QString &, const QByteArray &)> mRecorded;
+    std::unique_ptr<RolloutPolicy> mPolicy;
     QList<QProcess *> mProcesses;
     QList<QJsonObject> mResults;
     QQueue<int> mWantPassword;
-    int mNext = 0;
     int mRunning = 0;
     bool mPrompting = false;
 };

@@ -3,6 +3,8 @@
 #include "devicesearch.h"
 #include "devicesession.h"
 #include "jobrunner.h"
+#include "maincontroller.h"
+#include "preparedcontent.h"
 #include "resultprinter.h"
 #include "workerchannel.h"
 
@@ -42,9 +44,20 @@ int runWorker(const CliRequest &request)
     } else {
         DeviceSession session(request);
         error = session.connectToDevice();
+        bool changed = false;
         if (error.isEmpty())
-            error = DeviceCommands(request, session).run(result);
+            error = DeviceCommands(request, session).run(result, changed);
+        // In a check: whether the run would change the device.
+        result.insert(QStringLiteral("changed"), changed);
+        const QString name = session.controller()->getConnectedDeviceName();
+        if (!name.isEmpty())
+            result.insert(QStringLiteral("name"), name);
     }
+    result.insert(QStringLiteral("schema"), 1);
+    if (!result.contains(QStringLiteral("changed")))
+        result.insert(QStringLiteral("changed"), false);
+    if (request.check)
+        result.insert(QStringLiteral("check"), true);
     result.insert(QStringLiteral("ok"), error.isEmpty());
     result.insert(QStringLiteral("error"), error);
     WorkerChannel::send(result);
@@ -102,7 +115,17 @@ int main(int argc, char *argv[])
         return runSearch(request);
 
     ResultPrinter printer(request);
-    JobRunner runner(request, printer);
+    // Converted once here, for every worker, before any starts.
+    PreparedContent content(request);
+    if (!PreparedContent::sources(request).isEmpty() &&
+        request.command != QLatin1String("firmware")) {
+        const QString error = content.prepare({JobRunner::resolutionOf(request.model)});
+        if (!error.isEmpty()) {
+            printLine(stderr, QStringLiteral("orvane-cli: ") + error);
+            return 1;
+        }
+    }
+    JobRunner runner(request, printer, &content);
     const QList<QJsonObject> results = runner.run();
     printer.summary(results);
     for (const QJsonObject &result : results) {

@@ -128,6 +128,11 @@ bool MainController::isDeviceConnected()
     return mDeviceConnection->isDeviceConnected();
 }
 
+QString MainController::connectFailureReason() const
+{
+    return mDeviceConnection->lastFailureReason();
+}
+
 const QString &MainController::getDeviceVersionList()
 {
     return mDeviceConnection->getDeviceVersionList();

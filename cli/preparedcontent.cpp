@@ -1,0 +1,78 @@
+#include "preparedcontent.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+PreparedContent::PreparedContent(const CliRequest &request)
+    : mRequest(request),
+      mCache(ContentCache::defaultDirectory(), ContentCache::maxBytesFromEnvironment()),
+      mStage(ContentCache::defaultDirectory())
+{
+}
+
+QStringList PreparedContent::sources(const CliRequest &request)
+{
+    if (request.command == QLatin1String("deploy")) {
+        QStringList files;
+        for (const PlayListEntry &entry : request.entries)
+            files.append(entry.file);
+        return files;
+    }
+    if (request.command == QLatin1String("upload") || request.command == QLatin1String("firmware"))
+        return request.arguments;
+    return {};
+}
+
+QString PreparedContent::prepare(const QStringList &resolutions)
+{
+    const QStringList files = sources(mRequest);
+    for (const QString &resolution : resolutions) {
+        if (mEntries.contains(resolution))
+            continue;
+        QList<ContentEntry> entries;
+        for (const QString &file : files) {
+            ContentEntry entry = mCache.prepare(file, resolution);
+            if (!entry.error.isEmpty() || !mStage.place(entry, resolution))
+                return entry.error;
+            entries.append(entry);
+        }
+        mEntries.insert(resolution, entries);
+    }
+    // This run's entries are kept whatever the limit; older ones make room.
+    mCache.trim();
+    return QString();
+}
+
+QString PreparedContent::forDevice(const QString &device, const QString &resolution,
+                                   const Recorded &recorded) const
+{
+    QJsonArray files;
+    for (const ContentEntry &entry : mEntries.value(resolution)) {
+        files.append(QJsonObject{
+            {QStringLiteral("file"), entry.source},
+            {QStringLiteral("path"), entry.path},
+            {QStringLiteral("sent_as"), entry.sentAs},
+            {QStringLiteral("size"), double(entry.size)},
+            {QStringLiteral("sha256"), QString::fromLatin1(entry.sha256)},
+            {QStringLiteral("recorded"), recorded && recorded(device, entry.sentAs, entry.sha256)},
+        });
+    }
+    return QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Compact));
+}
+
+QList<PreparedContent::File> PreparedContent::read(const QString &json)
+{
+    QList<File> files;
+    for (const QJsonValue &value : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QJsonObject o = value.toObject();
+        File file;
+        file.entry.source = o.value(QStringLiteral("file")).toString();
+        file.entry.path = o.value(QStringLiteral("path")).toString();
+        file.entry.sentAs = o.value(QStringLiteral("sent_as")).toString();
+        file.entry.size = qint64(o.value(QStringLiteral("size")).toDouble());
+        file.entry.sha256 = o.value(QStringLiteral("sha256")).toString().toLatin1();
+        file.recorded = o.value(QStringLiteral("recorded")).toBool();
+        files.append(file);
+    }
+    return files;
+}
