@@ -2,6 +2,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 PreparedContent::PreparedContent(const CliRequest &request)
     : mRequest(request),
@@ -23,20 +28,36 @@ QStringList PreparedContent::sources(const CliRequest &request)
     return {};
 }
 
-QString PreparedContent::prepare(const QStringList &resolutions)
+QString PreparedContent::prepare(const QStringList &resolutionList)
 {
     const QStringList files = sources(mRequest);
-    for (const QString &resolution : resolutions) {
-        if (mEntries.contains(resolution))
-            continue;
+    QStringList resolutions = resolutionList;
+    resolutions.removeDuplicates();
+    // Every (file, panel size) converted at once, as many as there are
+    // cores: the encoder itself runs on one thread for the same bytes.
+    std::vector<ContentEntry> results(size_t(files.size() * resolutions.size()));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int job = next++; job < int(results.size()); job = next++)
+            results[size_t(job)] =
+                mCache.prepare(files.at(job % files.size()), resolutions.at(job / files.size()));
+    };
+    std::vector<std::thread> threads;
+    const int count = qBound(1, QThread::idealThreadCount(), int(results.size()));
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back(work);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (int r = 0; r < resolutions.size(); ++r) {
         QList<ContentEntry> entries;
-        for (const QString &file : files) {
-            ContentEntry entry = mCache.prepare(file, resolution);
-            if (!entry.error.isEmpty() || !mStage.place(entry, resolution))
+        for (int f = 0; f < files.size(); ++f) {
+            ContentEntry entry = results[size_t(r * files.size() + f)];
+            if (!entry.error.isEmpty() || !mStage.place(entry, resolutions.at(r)))
                 return entry.error;
             entries.append(entry);
         }
-        mEntries.insert(resolution, entries);
+        mEntries.insert(resolutions.at(r), entries);
     }
     // This run's entries are kept whatever the limit; older ones make room.
     mCache.trim();

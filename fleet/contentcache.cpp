@@ -166,7 +166,10 @@ bool ContentCache::convert(const QString &source, const QString &resolution, con
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(FileSendWorker::transcodeScript(), args);
-    ++mConversions;
+    {
+        QMutexLocker locker(&mMutex);
+        ++mConversions;
+    }
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
         process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error = QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(source);
@@ -203,16 +206,16 @@ ContentEntry ContentCache::prepare(const QString &source, const QString &resolut
         entry.error = QStringLiteral("cannot make the cache %1").arg(mDirectory);
         return entry;
     }
+    const QString base =
+        mDirectory + QLatin1Char('/') + QString::fromLatin1(key(sourceHash, resolution, source));
     // Several runs at once convert each key once; a holder that died is
     // noticed by its process id.
-    QLockFile lock(mDirectory + QStringLiteral("/.lock"));
+    QLockFile lock(base + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.lock()) {
         entry.error = QStringLiteral("cannot lock the cache %1").arg(mDirectory);
         return entry;
     }
-    const QString base =
-        mDirectory + QLatin1Char('/') + QString::fromLatin1(key(sourceHash, resolution, source));
     const QString path = base + kEntrySuffix;
     QByteArray hash = readHash(base + kHashSuffix);
     if (hash.isEmpty() || fileSha256(path) != hash) {
@@ -230,7 +233,10 @@ ContentEntry ContentCache::prepare(const QString &source, const QString &resolut
     } else {
         touch(path);
     }
-    mUsed.insert(QFileInfo(path).fileName());
+    {
+        QMutexLocker locker(&mMutex);
+        mUsed.insert(QFileInfo(path).fileName());
+    }
     entry.path = path;
     entry.sentAs = convertedName(source);
     entry.size = QFileInfo(path).size();
@@ -238,14 +244,21 @@ ContentEntry ContentCache::prepare(const QString &source, const QString &resolut
     return entry;
 }
 
+int ContentCache::conversions() const
+{
+    QMutexLocker locker(&mMutex);
+    return mConversions;
+}
+
 void ContentCache::trim()
 {
     if (mMaxBytes < 0)
         return;
-    QLockFile lock(mDirectory + QStringLiteral("/.lock"));
+    QMutexLocker locker(&mMutex);
+    QLockFile lock(mDirectory + QStringLiteral("/.trim.lock"));
     lock.setStaleLockTime(0);
-    if (!lock.lock())
-        return; // another run holds it and trims after its own work
+    if (!lock.tryLock())
+        return; // another run is trimming
     QFileInfoList entries =
         QDir(mDirectory)
             .entryInfoList({QLatin1Char('*') + kEntrySuffix}, QDir::Files | QDir::NoDotAndDotDot);
@@ -262,6 +275,11 @@ void ContentCache::trim()
             entry.fileName().startsWith(QLatin1String("convert-")))
             continue;
         const QString base = entry.filePath().chopped(kEntrySuffix.size());
+        // An entry being converted or checked by another run stays.
+        QLockFile busy(base + QStringLiteral(".lock"));
+        busy.setStaleLockTime(0);
+        if (!busy.tryLock())
+            continue;
         if (QFile::remove(entry.filePath())) {
             total -= entry.size();
             QFile::remove(base + kHashSuffix);

@@ -2,6 +2,7 @@
 
 #include "contententry.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,8 @@
 // output the same bytes on every run, and the result kept under its key.
 // An entry whose bytes no longer match the hash recorded beside it is
 // converted again. The cache is bounded; the least recently used entries go
-// first. Several programs may use one directory at once (a lock file).
+// first. Several programs may use one directory at once (a lock file per
+// key), and prepare() may run in several threads of one at once.
 class ContentCache final
 {
 public:
@@ -36,7 +38,7 @@ public:
     void trim();
 
     // Conversions this object ran.
-    int conversions() const { return mConversions; }
+    int conversions() const;
 
     // SHA-256 of a file's bytes, hex; empty when it cannot be read.
     static QByteArray fileSha256(const QString &path);
@@ -49,6 +51,8 @@ private:
 
     QString mDirectory;
     qint64 mMaxBytes;
+    mutable QMutex mMutex;
+    // Guarded by mMutex.
     QSet<QString> mUsed;
     int mConversions = 0;
 };
