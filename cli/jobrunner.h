@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clirequest.h"
+#include "contententry.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -30,6 +31,12 @@ public:
               const PreparedContent *content = nullptr);
     ~JobRunner() override;
 
+    // The manifest's word on a prepared file for a device.
+    void setRecorded(std::function<bool(const QString &, const ContentEntry &)> recorded)
+    {
+        mRecorded = std::move(recorded);
+    }
+
     // The panel size media are converted to for a model ("512x512").
     static QString resolutionOf(const QString &model);
 
@@ -48,7 +55,7 @@ private:
     ResultPrinter &mPrinter;
     const PreparedContent *mContent = nullptr;
     // The manifest's word on a prepared file; none: every file is sent.
-    std::function<bool(const QString &, const QString &, const QByteArray &)> mRecorded;
+    std::function<bool(const QString &, const ContentEntry &)> mRecorded;
     std::unique_ptr<RolloutPolicy> mPolicy;
     QList<QProcess *> mProcesses;
     QList<QJsonObject> mResults;

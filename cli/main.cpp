@@ -6,6 +6,7 @@
 #include "maincontroller.h"
 #include "preparedcontent.h"
 #include "resultprinter.h"
+#include "sentmanifest.h"
 #include "workerchannel.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,60 @@ int runSearch(const CliRequest &request)
     return 0;
 }
 
+// Only the devices whose last run of this command failed (--retry-failed).
+bool keepLastFailed(CliRequest &request, const SentManifest &store)
+{
+    QString error;
+    const QStringList failed = store.lastFailed(request.devices, request.command, error);
+    if (!error.isEmpty()) {
+        printLine(stderr, QStringLiteral("orvane-cli: --retry-failed needs the journal: ") + error);
+        return false;
+    }
+    request.devices = failed;
+    if (failed.isEmpty())
+        printLine(
+            stderr,
+            QStringLiteral("orvane-cli: no device whose last %1 failed").arg(request.command));
+    return true;
+}
+
+int runDevices(CliRequest &request)
+{
+    SentManifest store;
+    if (request.retryFailed && !keepLastFailed(request, store))
+        return 1;
+    ResultPrinter printer(request);
+    // Converted once here, for every worker, before any starts.
+    PreparedContent content(request);
+    if (!PreparedContent::sources(request).isEmpty()) {
+        if (!store.isOpen() && !request.trustSize)
+            printLine(stderr, QStringLiteral("orvane-cli: every file is sent (no manifest: %1)")
+                                  .arg(store.reason()));
+        const QString error = content.prepare({JobRunner::resolutionOf(request.model)});
+        if (!error.isEmpty()) {
+            printLine(stderr, QStringLiteral("orvane-cli: ") + error);
+            return 1;
+        }
+    }
+    JobRunner runner(request, printer, &content);
+    runner.setRecorded([&store](const QString &device, const ContentEntry &entry) {
+        return store.recorded(device, entry.sentAs, entry.size, entry.sha256);
+    });
+    const QList<QJsonObject> results = runner.run();
+    // What was sent is on the device whatever the manifest says; a manifest
+    // that cannot be written only costs sending it again next time.
+    const QString unrecorded = store.record(results);
+    if (!unrecorded.isEmpty())
+        printLine(stderr,
+                  QStringLiteral("orvane-cli: the files sent are not recorded: ") + unrecorded);
+    printer.summary(results);
+    for (const QJsonObject &result : results) {
+        if (!result.value(QStringLiteral("ok")).toBool())
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -114,23 +169,6 @@ int main(int argc, char *argv[])
     if (request.command == QLatin1String("search"))
         return runSearch(request);
 
-    ResultPrinter printer(request);
-    // Converted once here, for every worker, before any starts.
-    PreparedContent content(request);
-    if (!PreparedContent::sources(request).isEmpty() &&
-        request.command != QLatin1String("firmware")) {
-        const QString error = content.prepare({JobRunner::resolutionOf(request.model)});
-        if (!error.isEmpty()) {
-            printLine(stderr, QStringLiteral("orvane-cli: ") + error);
-            return 1;
-        }
-    }
-    JobRunner runner(request, printer, &content);
-    const QList<QJsonObject> results = runner.run();
-    printer.summary(results);
-    for (const QJsonObject &result : results) {
-        if (!result.value(QStringLiteral("ok")).toBool())
-            return 1;
-    }
+    return runDevices(request);
     return 0;
 }

@@ -23,7 +23,7 @@ QStringList PreparedContent::sources(const CliRequest &request)
             files.append(entry.file);
         return files;
     }
-    if (request.command == QLatin1String("upload") || request.command == QLatin1String("firmware"))
+    if (request.command == QLatin1String("upload"))
         return request.arguments;
     return {};
 }
@@ -75,7 +75,7 @@ QString PreparedContent::forDevice(const QString &device, const QString &resolut
             {QStringLiteral("sent_as"), entry.sentAs},
             {QStringLiteral("size"), double(entry.size)},
             {QStringLiteral("sha256"), QString::fromLatin1(entry.sha256)},
-            {QStringLiteral("recorded"), recorded && recorded(device, entry.sentAs, entry.sha256)},
+            {QStringLiteral("recorded"), recorded && recorded(device, entry)},
         });
     }
     return QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Compact));

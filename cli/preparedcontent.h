@@ -18,9 +18,9 @@
 class PreparedContent final
 {
 public:
-    // Whether the manifest records `sha256` under `name` for `device`.
-    using Recorded =
-        std::function<bool(const QString &device, const QString &name, const QByteArray &sha256)>;
+    // Whether the manifest records the entry's content under its name for
+    // `device`.
+    using Recorded = std::function<bool(const QString &device, const ContentEntry &entry)>;
 
     explicit PreparedContent(const CliRequest &request);
     Q_DISABLE_COPY(PreparedContent)
