@@ -96,8 +96,9 @@ QString ContentDeployer::sendPlanned(QList<Planned> &files, bool &changed)
             continue;
         }
         const DeliveryResult sent = mDelivery.send(file.entry.path);
-        // Even a failed file may have left part of itself on the device.
-        changed = true;
+        // A file cut off under way may have left part of itself on the
+        // device; a refused one did not.
+        changed = changed || sent.sent() || sent.status == DeliveryResult::Status::NotDelivered;
         report(file, sent.sent() ? QStringLiteral("sent") : QStringLiteral("failed"), sent.reason);
         if (!sent.sent())
             return sent.reason;
