@@ -114,7 +114,19 @@ int runDevices(CliRequest &request)
                                   .arg(store.reason()));
         const QString error = content.prepare({JobRunner::resolutionOf(request.model)});
         if (!error.isEmpty()) {
-            printLine(stderr, QStringLiteral("orvane-cli: ") + error);
+            // No device can be served; each says why, as one not started.
+            QList<QJsonObject> results;
+            for (const QString &device : qAsConst(request.devices)) {
+                results.append({{QStringLiteral("schema"), 1},
+                                {QStringLiteral("command"), request.command},
+                                {QStringLiteral("device"), device},
+                                {QStringLiteral("ok"), false},
+                                {QStringLiteral("changed"), false},
+                                {QStringLiteral("started"), false},
+                                {QStringLiteral("error"), error}});
+                printer.result(results.constLast());
+            }
+            printer.summary(results);
             return 1;
         }
     }

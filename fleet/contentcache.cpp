@@ -66,6 +66,7 @@ bool writeAtomically(const QString &path, const QByteArray &content)
         return false;
     file.setAutoRemove(false);
     file.close();
+    // A stale file that cannot be removed makes the rename below fail.
     QFile::remove(path);
     if (QFile::rename(file.fileName(), path))
         return true;
@@ -175,6 +176,7 @@ bool ContentCache::convert(const QString &source, const QString &resolution, con
         error = QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(source);
         return false;
     }
+    // An old entry that cannot be removed makes the rename below fail.
     QFile::remove(output);
     if (!QFile::rename(target.fileName(), output)) {
         error = QStringLiteral("cannot store the converted %1 in the cache").arg(source);
@@ -282,6 +284,8 @@ void ContentCache::trim()
             continue;
         if (QFile::remove(entry.filePath())) {
             total -= entry.size();
+            // A hash left without its entry is never read: prepare() checks
+            // the entry's bytes against it.
             QFile::remove(base + kHashSuffix);
         }
     }

@@ -288,6 +288,25 @@ private slots:
         QCOMPARE(notStarted, 2);
     }
 
+    // A source that cannot be converted stops the run before any device is
+    // reached; each device says why.
+    void unconvertibleSourceStartsNoDevice()
+    {
+        const QString broken = file("broken.mp4", "no video in here");
+        const CliRun::Outcome r = CliRun::run({"deploy", "lobby", broken, "--device", "192.168.2.1",
+                                               "--device", "192.168.0.1", "--json"},
+                                              mHome.path(), env());
+        QCOMPARE(r.exitCode, 1);
+        const QList<QJsonObject> objects = r.objects();
+        QCOMPARE(objects.size(), 2);
+        for (const QJsonObject &o : objects) {
+            QCOMPARE(o.value("ok").toBool(), false);
+            QCOMPARE(o.value("started").toBool(true), false);
+            QCOMPARE(o.value("error").toString(),
+                     QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(broken));
+        }
+    }
+
     void refusedConnectionSaysSo()
     {
         // Nothing listens on this address inside the namespace.
@@ -311,6 +330,8 @@ private slots:
         QTest::newRow("use") << QStringList{"use", "morning"}
                              << "{\"in_use\":{\"after\":{\"in_use\":\"morning.txt\"},\"before\":{"
                                 "\"in_use\":\"evening.txt\"}}}";
+        QTest::newRow("delete-video") << QStringList{"delete-video", "city.mp4"}
+                                      << "{\"delete\":\"city.mp4\",\"bytes\":\"4096\"}";
         QTest::newRow("delete-playlist")
             << QStringList{"delete-playlist", "morning"} << "{\"delete\":\"morning.txt\"}";
     }
