@@ -30,6 +30,22 @@ QString JobRunner::resolutionOf(const QString &model)
     return info.resolustion().isEmpty() ? QStringLiteral("512x512") : info.resolustion();
 }
 
+QString JobRunner::resolutionFor(const CliRequest &request, const QString &device)
+{
+    // One model for the whole run, so far.
+    Q_UNUSED(device)
+    return resolutionOf(request.model);
+}
+
+QStringList JobRunner::resolutions(const CliRequest &request)
+{
+    QStringList out;
+    for (const QString &device : request.devices)
+        out.append(resolutionFor(request, device));
+    out.removeDuplicates();
+    return out;
+}
+
 void JobRunner::startWhatMayStart()
 {
     int index = -1;
@@ -90,8 +106,11 @@ void JobRunner::startNext(int index)
     });
     ++mRunning;
     const QString device = mRequest.devices.at(index);
+    // Only commands that send files get theirs.
     const QString prepared =
-        mContent ? mContent->forDevice(device, resolutionOf(mRequest.model), mRecorded) : QString();
+        mContent && !PreparedContent::sources(mRequest).isEmpty()
+            ? mContent->forDevice(device, resolutionFor(mRequest, device), mRecorded)
+            : QString();
     process->start(QCoreApplication::applicationFilePath(),
                    CommandLine::workerArguments(mRequest, device, prepared));
 }

@@ -39,6 +39,9 @@ public:
 
     // The panel size media are converted to for a model ("512x512").
     static QString resolutionOf(const QString &model);
+    // The panel size of each device of the request, once each.
+    static QStringList resolutions(const CliRequest &request);
+    static QString resolutionFor(const CliRequest &request, const QString &device);
 
     // Results in the order the devices were given.
     QList<QJsonObject> run();

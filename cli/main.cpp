@@ -112,7 +112,7 @@ int runDevices(CliRequest &request)
         if (!store.isOpen() && !request.trustSize)
             printLine(stderr, QStringLiteral("orvane-cli: every file is sent (no manifest: %1)")
                                   .arg(store.reason()));
-        const QString error = content.prepare({JobRunner::resolutionOf(request.model)});
+        const QString error = content.prepare(JobRunner::resolutions(request));
         if (!error.isEmpty()) {
             // No device can be served; each says why, as one not started.
             QList<QJsonObject> results;
