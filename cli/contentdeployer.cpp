@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -70,12 +71,16 @@ QString ContentDeployer::planFiles(QList<Planned> &files, QJsonObject &plan)
     if (!mLists.videos(videos))
         return QStringLiteral("the device did not send its video list");
     QJsonArray planned;
+    QSet<QString> sending;
     for (const PreparedContent::File &file : qAsConst(prepared)) {
         Planned p;
         p.entry = file.entry;
         const VideoItem *video = DeviceLists::find(videos, p.entry.sentAs);
         const bool listed = sameSize(video, p.entry.size);
-        p.send = !(listed && (file.recorded || mRequest.trustSize));
+        p.send =
+            !(listed && (file.recorded || mRequest.trustSize)) && !sending.contains(p.entry.sentAs);
+        if (p.send)
+            sending.insert(p.entry.sentAs);
         p.listedSize = listed ? video->size : QString::number(p.entry.size);
         planned.append(QJsonObject{
             {QStringLiteral("file"), p.entry.source},
@@ -90,11 +95,14 @@ QString ContentDeployer::planFiles(QList<Planned> &files, QJsonObject &plan)
 
 QString ContentDeployer::sendPlanned(QList<Planned> &files, bool &changed)
 {
+    // A file named twice (two playlist items) goes once.
+    QSet<QString> sent;
     for (const Planned &file : qAsConst(files)) {
-        if (!file.send) {
+        if (!file.send || sent.contains(file.entry.sentAs)) {
             report(file, QStringLiteral("skipped"));
             continue;
         }
+        sent.insert(file.entry.sentAs);
         const DeliveryResult sent = mDelivery.send(file.entry.path);
         // A file cut off under way may have left part of itself on the
         // device; a refused one did not.
