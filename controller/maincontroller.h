@@ -45,6 +45,12 @@ public:
     const QString &getDeviceVersionList();
     QString getConnectedDeviceName();
     bool is4gDevice();
+    // Counts the connection attempts: an action the user began for one
+    // device checks it is still the same before it acts.
+    quint64 connectionSerial() const { return mConnectionSerial; }
+    // From the start of a connection attempt to its result. Meanwhile every
+    // command a page sends is refused with ControllerResult::DeviceChanging.
+    bool isChangingDevice() const { return mChangingDevice; }
 
     // Playlists and player.
     int getPlayListIndex(signed char &index);
@@ -107,7 +113,9 @@ public:
     // once, on this thread, after them and after the jobs queued before it:
     // one job at a time, in order. Dropped if context is destroyed first, and
     // when a new connection is made before it ran.
-    void callWhenIdle(QObject *context, std::function<void()> job);
+    // A job dropped by a new connection runs `dropped` instead, if given.
+    void callWhenIdle(QObject *context, std::function<void()> job,
+                      std::function<void()> dropped = {});
 
 signals:
     void deviceSearchResult(QString deviceName);
@@ -115,6 +123,9 @@ signals:
     void startSendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);
     void fileSendProgress(QString fileName, int progress, int ret);
     void connectFailed();
+    // A connection attempt starts: nothing the pages show of the device
+    // before may be acted on from now.
+    void connectionAttemptStarted();
     // The control connection is free again after an exchange.
     void exchangeFinished();
 
@@ -135,11 +146,16 @@ private:
     int readPlayList(const signed char &index, QList<PlayListItem> &items);
     void runIdleJobs();
     void dropIdleJobs();
+    void beginAttempt();
+    // True (and logged) while a connection attempt is under way.
+    bool refusedWhileChanging(const char *request) const;
+    int readPlayListInUse();
 
     struct IdleJob
     {
         QPointer<QObject> context;
         std::function<void()> job;
+        std::function<void()> dropped;
     };
     QList<IdleJob> mIdleJobs;
     bool mRunningIdleJobs = false;
@@ -151,4 +167,6 @@ private:
     FileSendWorker *mFileSendWorker = nullptr;
     QString mConnectedDeviceName;
     QByteArray mDeviceStateData;
+    quint64 mConnectionSerial = 0;
+    bool mChangingDevice = false;
 };

@@ -24,11 +24,16 @@ int ClickedItem::rowIn(const QStringList &names) const
 void ClickedItem::reportGone(QWidget *window) const
 {
     qDebug() << "clicked item is gone, nothing done:" << mName;
+    reportGone(DeviceText::isolated(mName), window);
+}
+
+void ClickedItem::reportGone(const QString &shown, QWidget *window)
+{
     auto *notice = new MyDialog;
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setAsInfoMode(
         QCoreApplication::translate("ClickedItem", "%1 is no longer there; nothing was done.")
-            .arg(DeviceText::isolated(mName)));
+            .arg(shown));
     notice->setGeometry(0, 0, 350, 120);
     if (window)
         notice->move(dialogPosition(*window));

@@ -34,15 +34,19 @@ bool HeldActions::hold(const ClickedItem &item, std::function<QStringList()> nam
     if (takeDue())
         return false;
     QPointer<QWidget> notices(window);
-    queue([this, item, namesNow, notices, again] {
-        const int row = item.rowIn(namesNow());
-        if (row < 0) {
-            item.reportGone(notices);
-            return;
-        }
-        mDue = true;
-        again(row);
-    });
+    MainController::getInstance()->callWhenIdle(
+        mPage,
+        [this, item, namesNow, notices, again] {
+            const int row = item.rowIn(namesNow());
+            if (row < 0) {
+                item.reportGone(notices);
+                return;
+            }
+            mDue = true;
+            again(row);
+        },
+        // A new connection: the row was on the device before.
+        [item, notices] { item.reportGone(notices); });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "page_configuration.h"
 #include "ui_page_configuration.h"
 
+#include "clickeditem.h"
 #include "cloudaddr.h"
 #include "configurationcaptions.h"
 #include "controllerresult.h"
@@ -86,6 +87,8 @@ void Page_Configuration::setParentWindow(QWidget *window)
 void Page_Configuration::refreshConfiguration(bool refresh)
 {
     MainController *controller = MainController::getInstance();
+    ui->scrollArea->setEnabled(true);
+    ui->btn_refresh->setEnabled(true);
     DeviceText::show(ui->label_deviceName, controller->getConnectedDeviceName());
 
     const DeviceStateInfo info = *controller->getDeviceStateInfo(refresh);
@@ -144,6 +147,19 @@ void Page_Configuration::forgetDevice()
     ui->timeEdit_startTime->setTime(QTime(0, 0));
     ui->timeEdit_stopTime->setTime(QTime(0, 0));
     ui->btn_save->hide();
+    // The switches and values shown are the device's before: none of them
+    // may be acted on until the next device's are read.
+    ui->scrollArea->setEnabled(false);
+    ui->btn_refresh->setEnabled(false);
+}
+
+bool Page_Configuration::stillSameDevice(quint64 serial)
+{
+    if (MainController::getInstance()->connectionSerial() == serial)
+        return true;
+    qDebug() << "another connection was started meanwhile, nothing done";
+    ClickedItem::reportGone(tr("The device"), mParentWindow);
+    return false;
 }
 
 void Page_Configuration::cancelLightSend()
@@ -249,7 +265,9 @@ void Page_Configuration::on_btn_conn_clicked()
     if (mHeld.hold([this] { on_btn_conn_clicked(); }))
         return;
     const ServerType server = ServerType(ui->comboBox_cloud->currentIndex());
-    if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)) ||
+        !stillSameDevice(serial))
         return;
     const int ret = MainController::getInstance()->setDeviceSTAMode(
         ui->comboBox_wifi->currentText(), ui->lineEdit_wifiPswd->text(), server);
@@ -265,7 +283,8 @@ void Page_Configuration::on_btn_discon_clicked()
     MyDialog dialog;
     dialog.setAsConfirmMode(tr("Confirm?"));
     dialog.setLabelMinHorizontaSie(260, 0);
-    if (!runDialog(dialog, QSize(300, 120)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (!runDialog(dialog, QSize(300, 120)) || !stillSameDevice(serial))
         return;
     if (MainController::getInstance()->setDeviceAPMode() == ControllerResult::Ok)
         inform(tr("Switched to normal mode successfully!"), QSize(350, 120), 300);
@@ -277,9 +296,11 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
                    [this, checked] { on_checkBox_hotspot_clicked(checked); }))
         return;
     MainController *controller = MainController::getInstance();
+    const quint64 serial = controller->connectionSerial();
     if (checked) {
         const bool on =
             confirm(tr("Device will be in normal mode,confirm to open it?"), QSize(350, 150)) &&
+            stillSameDevice(serial) &&
             controller->setHotspot(HotspotMode::On) == ControllerResult::Ok;
         ui->checkBox_hotspot->setChecked(on);
         return;
@@ -287,6 +308,7 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
     const bool off = confirm(tr("The device will be Unconnectable.Long press button AP/STA for 3 "
                                 "seconds can reopen hotspot.Are you sure to close hotspot?"),
                              QSize()) &&
+                     stillSameDevice(serial) &&
                      controller->setHotspot(HotspotMode::Off) == ControllerResult::Ok;
     ui->checkBox_hotspot->setChecked(!off);
 }
@@ -309,9 +331,11 @@ void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
         return;
     }
     qDebug() << "Device is in net mode, device may disconnect to cloud.";
+    const quint64 serial = controller->connectionSerial();
     const bool off = confirm(tr("After close 4g,may not be able to control the device "
                                 "remotely,confirm to close it?"),
                              QSize(350, 150)) &&
+                     stillSameDevice(serial) &&
                      controller->setMobileData(false) == ControllerResult::Ok;
     if (!off)
         ui->checkBox_mobileData->setChecked(true);
@@ -337,7 +361,8 @@ void Page_Configuration::on_btn_hospotConfirm_clicked()
         "to connect cloud.If you want to reset the key,please press the AP/STA button behind the "
         "device for 6 seconds.Are you confirm to change the key?"));
     dialog.setLabelMinHorizontaSie(310, 160);
-    if (runDialog(dialog, QSize(360, 210)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (runDialog(dialog, QSize(360, 210)) && stillSameDevice(serial))
         MainController::getInstance()->setHotspotKey(key);
 }
 

@@ -53,6 +53,9 @@ private:
     void inform(const QString &text, const QSize &size, int labelMinWidth = -1);
     void sendClockTimes();
     void cancelLightSend();
+    // False, after telling the user, when a connection attempt started since
+    // `serial` was read: an answer given for the device before acts on nothing.
+    bool stillSameDevice(quint64 serial);
 
     Ui::Page_Configuration *ui = nullptr;
     QTimer mLightTimer;

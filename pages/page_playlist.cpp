@@ -160,9 +160,29 @@ void Page_PlayList::setPlayingStyle(bool playing)
     ui->btn_play->setStyleSheet(QLatin1String(playing ? kPlayingStyle : kPausedStyle));
 }
 
+void Page_PlayList::setDeviceControlsEnabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->btn_last, ui->btn_play, ui->btn_next, ui->btn_deviceSwitch, ui->btn_refresh,
+             ui->btn_add, ui->btn_clear, ui->btn_multiLists, ui->listView_playList})
+        control->setEnabled(enabled);
+    if (!enabled)
+        ui->btn_save->setEnabled(false);
+}
+
+bool Page_PlayList::stillSameDevice(quint64 serial, const QString &shown)
+{
+    if (controller()->connectionSerial() == serial)
+        return true;
+    qDebug() << "another connection was started meanwhile, nothing done";
+    ClickedItem::reportGone(shown, mParentWindow);
+    return false;
+}
+
 void Page_PlayList::refresh()
 {
     MainController *c = controller();
+    setDeviceControlsEnabled(true);
     DeviceText::show(ui->label_deviceName, c->getConnectedDeviceName());
     ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
     setPlayingStyle(c->getPlayerState() == PlayerState::Playing);
@@ -198,6 +218,7 @@ void Page_PlayList::forgetDevice()
     ui->btn_save->setEnabled(false);
     ui->btn_multiLists->hide();
     mPendingSaves.clear();
+    setDeviceControlsEnabled(false);
 }
 
 // --- Player -------------------------------------------------------------------
@@ -294,7 +315,7 @@ void Page_PlayList::on_btn_refresh_clicked()
     const int ret = controller()->refreshPlayList();
     if (ret == ControllerResult::Ok)
         refresh();
-    else if (ret != ControllerResult::Busy)
+    else if (ControllerResult::isFailure(ret))
         popupDialog(UnconnectMode);
 }
 
@@ -312,11 +333,14 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
     index = ClickedItem::rowOf(index);
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
+    const quint64 serial = controller()->connectionSerial();
     if (!DeviceText::askYesCancel(tr("Are you sure to delete ") + DeviceText::isolated(name) +
                                   QLatin1Char('?'))) {
         qDebug() << "cancel delete";
         return;
     }
+    if (!stillSameDevice(serial, DeviceText::isolated(name)))
+        return;
     controller()->deletePlayItem(index, false);
     on_btn_refresh_clicked();
 }
@@ -326,13 +350,18 @@ void Page_PlayList::on_btn_clear_clicked()
     if (mHeld.hold([this] { on_btn_clear_clicked(); }))
         return;
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
+    const quint64 serial = controller()->connectionSerial();
+    const QString listName = ui->listView_playList->name();
     if (!DeviceText::askYesCancel(tr("Are you sure to clear all of items?"))) {
         qDebug() << "cancel delete";
         return;
     }
+    if (!stillSameDevice(serial, listName.isEmpty() ? tr("The playlist in use")
+                                                    : DeviceText::isolated(listName)))
+        return;
     qDebug() << "confirm to delete all of files";
     const int ret = controller()->clearPlayList();
-    if (ret != ControllerResult::Ok && ret != ControllerResult::Busy)
+    if (ControllerResult::isFailure(ret))
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
 }
@@ -501,8 +530,14 @@ void Page_PlayList::on_btn_clear_videolist_clicked()
 {
     if (mHeld.hold([this] { on_btn_clear_videolist_clicked(); }))
         return;
-    if (runMyDialog(true, tr("Confirm to delete all the videos?")))
-        controller()->clearVideoList();
+    const quint64 serial = controller()->connectionSerial();
+    if (!runMyDialog(true, tr("Confirm to delete all the videos?"))) {
+        on_btn_refresh_videoList_clicked();
+        return;
+    }
+    if (!stillSameDevice(serial, tr("The video list")))
+        return;
+    controller()->clearVideoList();
     on_btn_refresh_videoList_clicked();
 }
 
@@ -703,7 +738,12 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     qDebug() << "filename: " << fileName;
     // The window keeps taking input meanwhile; the read-back and the
     // refreshes wait for any exchange still running.
-    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave] {
+    // Not after another connection was started: the lists are then another
+    // device's, or none.
+    const quint64 serial = controller()->connectionSerial();
+    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave, serial] {
+        if (controller()->connectionSerial() != serial)
+            return;
         MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
             if (playListSave && !confirmSaved(fileName))
                 return;

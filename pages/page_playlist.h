@@ -99,6 +99,13 @@ private:
     };
 
     void setPlayingStyle(bool playing);
+    // What acts on the device: off from the start of a connection attempt
+    // until the next device's lists are shown.
+    void setDeviceControlsEnabled(bool enabled);
+    // False, after telling the user that `shown` is gone, when a connection
+    // attempt started since `serial` was read: a confirmation the user gave
+    // for the device before acts on nothing.
+    bool stillSameDevice(quint64 serial, const QString &shown);
     // Plays the item the controller's step picks next to the current one and
     // marks its row.
     void playNeighbour(int (MainController::*step)(int &));

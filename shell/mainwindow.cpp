@@ -33,6 +33,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
             &MainWindow::onCurrentPageChanged);
     connect(MainController::getInstance(), &MainController::connectToDeviceEnd, this,
             &MainWindow::onConnectAttemptEnd);
+    // From the first moment of an attempt, not at its end: meanwhile the
+    // pages would act on the old device's rows through the new connection.
+    connect(MainController::getInstance(), &MainController::connectionAttemptStarted, this,
+            &MainWindow::forgetDevice);
 
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
     ui->widget_menu->setStyleSheet(QStringLiteral("background-color: rgb(48,51,68)"));
