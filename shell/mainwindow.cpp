@@ -10,6 +10,7 @@
 #include "page_playlist.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace {
 enum PageIndex
@@ -115,15 +116,24 @@ void MainWindow::on_menuBtn_configuration_clicked()
         checkOnly(ConfigurationPage);
         return;
     }
-    popupConfirmDialog();
-    ui->menuBtn_configuration->setChecked(false);
+    // The button stays checked while the notice is open.
+    MyDialog *notice = popupConfirmDialog();
+    QPointer<QPushButton> button(ui->menuBtn_configuration);
+    connect(notice, &QDialog::finished, this, [button] {
+        if (button)
+            button->setChecked(false);
+    });
 }
 
-void MainWindow::popupConfirmDialog()
+// Modal, but shown without exec(): the click may come inside an exchange's
+// wait, which a nested event loop would hold until the notice is closed.
+MyDialog *MainWindow::popupConfirmDialog()
 {
     auto *dialog = new MyDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAsInfoMode(tr("Connect failed, please check the network!"));
     dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
-    dialog->exec();
-    delete dialog;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
 }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+class MyDialog;
+
 namespace Ui {
 class MainWindow;
 }
@@ -25,7 +27,7 @@ private slots:
     void on_menuBtn_configuration_clicked();
 
 private:
-    void popupConfirmDialog();
+    MyDialog *popupConfirmDialog();
     void checkOnly(int page);
     void forgetDevice();
 

@@ -1,6 +1,9 @@
+#include "maincontroller.h"
 #include "mainwindow.h"
 #include "mydialog.h"
+#include "socketmanager.h"
 
+#include "fakedevice.h"
 #include "netnsguard.h"
 
 #include "widgettest.h"
@@ -126,7 +129,7 @@ private slots:
                              "label content: Connect failed, please check the network!");
         QTest::mouseClick(pressed, Qt::LeftButton);
 
-        QCOMPARE(notices, 1);
+        QTRY_COMPARE(notices, 1);
         QCOMPARE(text, QStringLiteral("Connect failed, please check the network!"));
         QCOMPARE(noticeGeometry.topLeft(), expectedTopLeft);
         QCOMPARE(noticeGeometry.width(), 360);
@@ -136,11 +139,62 @@ private slots:
 
         // Afterwards: still the connection page, only Connect checked, the notice gone.
         QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 0);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         const Checks after = checksOf(window);
         QVERIFY(after.connect);
         QVERIFY(!after.playList);
         QVERIFY(!after.configuration);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The notice of a menu button clicked during an exchange's wait does not
+    // hold the exchange: its answer is taken while the notice is still open.
+    void noticeDuringExchangeWait_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Play List") << "menuBtn_playList";
+        QTest::newRow("Configuration") << "menuBtn_configuration";
+    }
+
+    void noticeDuringExchangeWait()
+    {
+        QFETCH(QString, button);
+        QVERIFY(!MainController::getInstance()->isDeviceConnected());
+        FakeDevice device(QStringLiteral("127.0.0.1"), 8000);
+        device.setControlResponder([](const QByteArray &frame) {
+            return QList<Chunk>{{400, QByteArray("\x35\xA4", 2) + frame.at(3)}};
+        });
+        QVERIFY(device.listen());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SocketManager *link = SocketManager::getInstance();
+        QCOMPARE(link->connectToHost(QStringLiteral("127.0.0.1"), 8000), 0);
+
+        QTimer::singleShot(100, &window, [&] {
+            QTest::mouseClick(child<QPushButton>(&window, qPrintable(button)), Qt::LeftButton);
+        });
+        // Closes a notice that would otherwise hold the exchange for ever.
+        QTimer::singleShot(3000, &window, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QByteArray answer;
+        QElapsedTimer took;
+        took.start();
+        const int ret = link->sendInstruction(GetDeviceState, answer, QByteArray());
+        const bool noticeOpen = visibleTopLevel<MyDialog>() != nullptr;
+        QCOMPARE(ret, 0);
+        QVERIFY2(noticeOpen, qPrintable(QStringLiteral("answered after %1 ms, with the notice "
+                                                       "closed")
+                                            .arg(took.elapsed())));
+        QCOMPARE(child<QPushButton>(&window, qPrintable(button))->isChecked(),
+                 button == QLatin1String("menuBtn_configuration"));
+        QTest::ignoreMessage(QtDebugMsg,
+                             "label content: Connect failed, please check the network!");
+        QTest::mouseClick(child<QPushButton>(visibleTopLevel<MyDialog>(), "btn_ok"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!visibleTopLevel<MyDialog>());
+        QVERIFY(!child<QPushButton>(&window, qPrintable(button))->isChecked());
     }
 
     // Whatever shows a page, the menu follows it.
