@@ -46,7 +46,7 @@ MainController::MainController()
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
-            &MainController::runIdleJobs);
+            [this] { mRequests.runHeld(); });
 
     mFileSendWorker = new FileSendWorker;
     mWorkerThread = new QThread;
@@ -56,6 +56,7 @@ MainController::MainController()
     connect(this, &MainController::startSendFiles, mFileSendWorker, &FileSendWorker::sendFiles);
     connect(mFileSendWorker, &FileSendWorker::fileSendProgress, this,
             &MainController::onFileSendProgressChanged);
+    connect(mFileSendWorker, &FileSendWorker::batchStopped, this, &MainController::uploadStopped);
     mWorkerThread->start(QThread::InheritPriority);
 }
 
@@ -101,7 +102,9 @@ void MainController::beginAttempt()
 {
     ++mConnectionSerial;
     mChangingDevice = true;
-    dropIdleJobs();
+    // Thread-safe: the batches running or waiting end at their next file.
+    mFileSendWorker->stopHandedBatches();
+    mRequests.dropAll();
     emit connectionAttemptStarted();
 }
 
@@ -168,13 +171,13 @@ bool MainController::is4gDevice()
 void MainController::onDeviceConnectEnd(int ret)
 {
     if (ret == ConnectResult::Connected) {
-        dropIdleJobs();
+        mRequests.dropAll();
         int attempt = 0;
         while (attempt < kReadAttempts && readPlayListInUse() != ControllerResult::Ok)
             ++attempt;
         if (attempt == kReadAttempts)
             ret = ConnectResult::ListsUnreadable;
-        dropIdleJobs();
+        mRequests.dropAll();
     }
     mChangingDevice = false;
     emit connectToDeviceEnd(ret);
@@ -248,42 +251,9 @@ bool MainController::isExchangeInProgress() const
     return SocketManager::getInstance()->isExchangeInProgress();
 }
 
-void MainController::callWhenIdle(QObject *context, std::function<void()> job,
-                                  std::function<void()> dropped)
+RequestQueue::Admission MainController::request(DeviceRequest request)
 {
-    mIdleJobs.append({QPointer<QObject>(context), std::move(job), std::move(dropped)});
-    // Otherwise exchangeFinished() runs it, or the job now running does.
-    if (!isExchangeInProgress())
-        runIdleJobs();
-}
-
-// What was held for the device connected before is not for this one: a
-// row found by its name there could be another item here.
-void MainController::dropIdleJobs()
-{
-    if (!mIdleJobs.isEmpty())
-        qDebug() << "new connection: dropped" << mIdleJobs.size() << "held actions";
-    const QList<IdleJob> jobs = mIdleJobs;
-    mIdleJobs.clear();
-    for (const IdleJob &job : jobs) {
-        if (job.context && job.dropped)
-            job.dropped();
-    }
-}
-
-// In order, one at a time: a job that waits in a dialog holds the next ones
-// back, and a job's own exchanges end before the next job starts.
-void MainController::runIdleJobs()
-{
-    if (mRunningIdleJobs)
-        return;
-    mRunningIdleJobs = true;
-    while (!mIdleJobs.isEmpty() && !isExchangeInProgress()) {
-        const IdleJob next = mIdleJobs.takeFirst();
-        if (next.context)
-            next.job();
-    }
-    mRunningIdleJobs = false;
+    return mRequests.submit(std::move(request));
 }
 
 int MainController::getPlayListIndex(signed char &index)
@@ -465,6 +435,7 @@ void MainController::addPlayFile(QStringList &fileNames)
     if (refusedWhileChanging("addPlayFile"))
         return;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    mFileSendWorker->noteBatchHanded();
     emit startSendFiles(fileNames, mDeviceConnection->getDeviceIpAddress(), info);
 }
 
@@ -478,6 +449,7 @@ int MainController::savePlayListFile(const QString &fileName, const QList<PlayLi
     if (ret != PlayListResult::Ok)
         return ret;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    mFileSendWorker->noteBatchHanded();
     emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
     return ControllerResult::Ok;
 }

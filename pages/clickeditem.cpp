@@ -1,8 +1,7 @@
 #include "clickeditem.h"
 
 #include "devicetext.h"
-#include "dialogposition.h"
-#include "mydialog.h"
+#include "pagenotice.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,13 +28,8 @@ void ClickedItem::reportGone(QWidget *window) const
 
 void ClickedItem::reportGone(const QString &shown, QWidget *window)
 {
-    auto *notice = new MyDialog;
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setAsInfoMode(
+    PageNotice::show(
         QCoreApplication::translate("ClickedItem", "%1 is no longer there; nothing was done.")
-            .arg(shown));
-    notice->setGeometry(0, 0, 350, 120);
-    if (window)
-        notice->move(dialogPosition(*window));
-    notice->show();
+            .arg(shown),
+        window);
 }

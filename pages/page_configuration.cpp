@@ -170,8 +170,11 @@ void Page_Configuration::cancelLightSend()
 
 void Page_Configuration::on_btn_refresh_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh settings"), [this] { readSettings(); });
+}
+
+void Page_Configuration::readSettings()
+{
     qDebug() << "Page_Configuration::on_btn_refresh_clicked";
     refreshConfiguration(true);
 }
@@ -191,7 +194,7 @@ void Page_Configuration::adjustLightValueLater()
     if (mLightSendQueued)
         return;
     mLightSendQueued = true;
-    MainController::getInstance()->callWhenIdle(this, [this] {
+    mHeld.request(QStringLiteral("brightness"), [this] {
         if (!mLightSendQueued)
             return; // cancelled, or sent by an earlier call
         mLightSendQueued = false;
@@ -201,25 +204,34 @@ void Page_Configuration::adjustLightValueLater()
 
 void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_autoStart, checked,
-                   [this, checked] { on_checkBox_autoStart_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("auto start"), ui->checkBox_autoStart, checked,
+                  [this, checked] { sendAutoStart(checked); });
+}
+
+void Page_Configuration::sendAutoStart(bool checked)
+{
     MainController::getInstance()->setAutoStartSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_breathLight, checked,
-                   [this, checked] { on_checkBox_breathLight_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("breathing light"), ui->checkBox_breathLight, checked,
+                  [this, checked] { sendBreathLight(checked); });
+}
+
+void Page_Configuration::sendBreathLight(bool checked)
+{
     MainController::getInstance()->setBreathLightSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_timeEdit_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_timeEdit, checked,
-                   [this, checked] { on_checkBox_timeEdit_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("clock"), ui->checkBox_timeEdit, checked,
+                  [this, checked] { sendClockSwitch(checked); });
+}
+
+void Page_Configuration::sendClockSwitch(bool checked)
+{
     if (checked) {
         sendClockTimes();
         return;
@@ -237,8 +249,11 @@ void Page_Configuration::onTimeEditChanged()
 
 void Page_Configuration::on_btn_save_clicked()
 {
-    if (mHeld.hold([this] { on_btn_save_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("save clock times"), [this] { saveClockTimes(); });
+}
+
+void Page_Configuration::saveClockTimes()
+{
     sendClockTimes();
     ui->btn_save->hide();
 }
@@ -252,8 +267,11 @@ void Page_Configuration::sendClockTimes()
 
 void Page_Configuration::on_spinBox_angle_editingFinished()
 {
-    if (mHeld.hold([this] { on_spinBox_angle_editingFinished(); }))
-        return;
+    mHeld.request(QStringLiteral("angle"), [this] { sendAngle(); });
+}
+
+void Page_Configuration::sendAngle()
+{
     qDebug() << "spinBox_angle editing finished";
     if (mAngleHeld)
         return;
@@ -262,8 +280,11 @@ void Page_Configuration::on_spinBox_angle_editingFinished()
 
 void Page_Configuration::on_btn_conn_clicked()
 {
-    if (mHeld.hold([this] { on_btn_conn_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("station mode"), [this] { joinNetwork(); });
+}
+
+void Page_Configuration::joinNetwork()
+{
     const ServerType server = ServerType(ui->comboBox_cloud->currentIndex());
     const quint64 serial = MainController::getInstance()->connectionSerial();
     if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)) ||
@@ -277,8 +298,11 @@ void Page_Configuration::on_btn_conn_clicked()
 
 void Page_Configuration::on_btn_discon_clicked()
 {
-    if (mHeld.hold([this] { on_btn_discon_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("back to normal mode"), [this] { leaveNetwork(); });
+}
+
+void Page_Configuration::leaveNetwork()
+{
     qDebug() << "Page_Configuration::on_btn_discon_clicked";
     MyDialog dialog;
     dialog.setAsConfirmMode(tr("Confirm?"));
@@ -292,9 +316,12 @@ void Page_Configuration::on_btn_discon_clicked()
 
 void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_hotspot, checked,
-                   [this, checked] { on_checkBox_hotspot_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("hotspot"), ui->checkBox_hotspot, checked,
+                  [this, checked] { switchHotspot(checked); });
+}
+
+void Page_Configuration::switchHotspot(bool checked)
+{
     MainController *controller = MainController::getInstance();
     const quint64 serial = controller->connectionSerial();
     if (checked) {
@@ -315,9 +342,12 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
 
 void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_mobileData, checked,
-                   [this, checked] { on_checkBox_mobileData_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("mobile data"), ui->checkBox_mobileData, checked,
+                  [this, checked] { switchMobileData(checked); });
+}
+
+void Page_Configuration::switchMobileData(bool checked)
+{
     MainController *controller = MainController::getInstance();
     if (checked) {
         if (controller->setMobileData(true) != ControllerResult::Ok)
@@ -348,8 +378,11 @@ void Page_Configuration::on_lineEdit_hotspotKey_textEdited(QString text)
 
 void Page_Configuration::on_btn_hospotConfirm_clicked()
 {
-    if (mHeld.hold([this] { on_btn_hospotConfirm_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("hotspot key"), [this] { sendHotspotKey(); });
+}
+
+void Page_Configuration::sendHotspotKey()
+{
     const QString key = ui->lineEdit_hotspotKey->text();
     if (key.size() < kHotspotKeyLength) {
         qDebug() << "too short hotspot key...";

@@ -7,6 +7,7 @@
 #include "dialogposition.h"
 #include "maincontroller.h"
 #include "mydialog.h"
+#include "pagenotice.h"
 #include "playerstate.h"
 #include "playlistfilename.h"
 #include "uploadresult.h"
@@ -87,6 +88,7 @@ Page_PlayList::Page_PlayList(QWidget *parent)
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             &Page_PlayList::onCurrentIndexChanged);
     connect(c, &MainController::connectFailed, this, &Page_PlayList::onConnectFailed);
+    connect(c, &MainController::uploadStopped, this, &Page_PlayList::onUploadStopped);
     // The edit view's signals stay unconnected: there, play and delete do
     // nothing and changes are saved with the edit sub-page's own Save.
 
@@ -183,6 +185,7 @@ void Page_PlayList::refresh()
 {
     MainController *c = controller();
     setDeviceControlsEnabled(true);
+    mUploadReportsWanted = true;
     DeviceText::show(ui->label_deviceName, c->getConnectedDeviceName());
     ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
     setPlayingStyle(c->getPlayerState() == PlayerState::Playing);
@@ -218,6 +221,9 @@ void Page_PlayList::forgetDevice()
     ui->btn_save->setEnabled(false);
     ui->btn_multiLists->hide();
     mPendingSaves.clear();
+    mUploadReportsWanted = false;
+    ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(QString());
     setDeviceControlsEnabled(false);
 }
 
@@ -225,8 +231,11 @@ void Page_PlayList::forgetDevice()
 
 void Page_PlayList::on_btn_play_clicked()
 {
-    if (mHeld.hold([this] { on_btn_play_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("play or pause"), [this] { playOrPause(); });
+}
+
+void Page_PlayList::playOrPause()
+{
     MainController *c = controller();
     if (c->getPlayerState() == PlayerState::Playing) {
         c->pausePlayer();
@@ -239,16 +248,14 @@ void Page_PlayList::on_btn_play_clicked()
 
 void Page_PlayList::on_btn_last_clicked()
 {
-    if (mHeld.hold([this] { on_btn_last_clicked(); }))
-        return;
-    playNeighbour(&MainController::playPrevPlayItem);
+    mHeld.request(QStringLiteral("previous item"),
+                  [this] { playNeighbour(&MainController::playPrevPlayItem); });
 }
 
 void Page_PlayList::on_btn_next_clicked()
 {
-    if (mHeld.hold([this] { on_btn_next_clicked(); }))
-        return;
-    playNeighbour(&MainController::playNextPlayItem);
+    mHeld.request(QStringLiteral("next item"),
+                  [this] { playNeighbour(&MainController::playNextPlayItem); });
 }
 
 void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
@@ -265,14 +272,15 @@ void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
 
 void Page_PlayList::onItemPlayButtonPressed(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
-            [this](int row) {
-                ui->listView_playList->setPlayingItem(static_cast<signed char>(row));
-                onItemPlayButtonPressed(row);
-            }))
-        return;
-    index = ClickedItem::rowOf(index);
+    mHeld.request(
+        QStringLiteral("play row"), ClickedItem(playListNames(), index),
+        [this] { return playListNames(); }, mParentWindow, [this](int row) { playRow(row); });
+}
+
+void Page_PlayList::playRow(int index)
+{
+    // Marked already when run at once; a held click's row may have moved.
+    ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
     if (c->playSpecificItem(index) == ControllerResult::Ok) {
@@ -283,9 +291,12 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
 
 void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
 {
-    if (mHeld.hold(ui->btn_deviceSwitch, checked,
-                   [this, checked] { on_btn_deviceSwitch_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("output switch"), ui->btn_deviceSwitch, checked,
+                  [this, checked] { switchOutput(checked); });
+}
+
+void Page_PlayList::switchOutput(bool checked)
+{
     // A refused request leaves the box as the click set it; the controller's
     // connectFailed() has shown the notice.
     MainController *c = controller();
@@ -309,8 +320,11 @@ void Page_PlayList::on_btn_test_clicked()
 
 void Page_PlayList::on_btn_refresh_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh"), [this] { readPlayListInUse(); });
+}
+
+void Page_PlayList::readPlayListInUse()
+{
     qDebug() << "Refresh button clicked";
     const int ret = controller()->refreshPlayList();
     if (ret == ControllerResult::Ok)
@@ -326,11 +340,14 @@ void Page_PlayList::onPlayListChanged()
 
 void Page_PlayList::onItemDeleteButtonPressed(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
-            [this](int row) { onItemDeleteButtonPressed(row); }))
-        return;
-    index = ClickedItem::rowOf(index);
+    mHeld.request(
+        QStringLiteral("delete play-list row"), ClickedItem(playListNames(), index),
+        [this] { return playListNames(); }, mParentWindow,
+        [this](int row) { deletePlayListRow(row); });
+}
+
+void Page_PlayList::deletePlayListRow(int index)
+{
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
     const quint64 serial = controller()->connectionSerial();
@@ -347,8 +364,11 @@ void Page_PlayList::onItemDeleteButtonPressed(int index)
 
 void Page_PlayList::on_btn_clear_clicked()
 {
-    if (mHeld.hold([this] { on_btn_clear_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("clear play list"), [this] { clearPlayListInUse(); });
+}
+
+void Page_PlayList::clearPlayListInUse()
+{
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
     const quint64 serial = controller()->connectionSerial();
     const QString listName = ui->listView_playList->name();
@@ -391,8 +411,12 @@ void Page_PlayList::on_btn_back_editList_clicked()
 void Page_PlayList::onCurrentIndexChanged(int index)
 {
     // Every arrival at the named playlists reads them again.
-    if (index != MultiListsPage || mHeld.hold([this, index] { onCurrentIndexChanged(index); }))
-        return;
+    if (index == MultiListsPage)
+        mHeld.request(QStringLiteral("read named playlists"), [this] { readMultiLists(); });
+}
+
+void Page_PlayList::readMultiLists()
+{
     MainController *c = controller();
     QStringList names;
     c->getMultiList(names);
@@ -405,8 +429,11 @@ void Page_PlayList::onCurrentIndexChanged(int index)
 
 void Page_PlayList::on_btn_refresh_multi_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_multi_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh named playlists"), [this] { refreshMultiLists(); });
+}
+
+void Page_PlayList::refreshMultiLists()
+{
     QStringList names;
     controller()->getMultiList(names);
     if (!names.isEmpty())
@@ -421,13 +448,17 @@ void Page_PlayList::on_btn_back_clicked()
 
 void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button)
 {
-    if (mHeld.hold(
-            ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
-            mParentWindow,
-            [this, button](int row) {
-                onMultiListItemButtonPressed(static_cast<signed char>(row), button);
-            }))
-        return;
+    const QString what = button == Ml::UseButton      ? QStringLiteral("use named playlist")
+                         : button == Ml::DetailButton ? QStringLiteral("open named playlist")
+                                                      : QStringLiteral("delete named playlist");
+    mHeld.request(
+        what, ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
+        mParentWindow,
+        [this, button](int row) { actOnMultiList(static_cast<signed char>(row), button); });
+}
+
+void Page_PlayList::actOnMultiList(signed char index, Ml::MultiListsButton button)
+{
     MainController *c = controller();
     switch (button) {
     case Ml::UseButton:
@@ -470,8 +501,12 @@ void Page_PlayList::on_btn_add_2_clicked()
 
 void Page_PlayList::showVideoList(bool picking)
 {
-    if (mHeld.hold([this, picking] { showVideoList(picking); }))
-        return;
+    mHeld.request(picking ? QStringLiteral("pick videos") : QStringLiteral("show videos"),
+                  [this, picking] { readVideoListFor(picking); });
+}
+
+void Page_PlayList::readVideoListFor(bool picking)
+{
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -492,8 +527,11 @@ void Page_PlayList::on_btn_add_editList_clicked()
 
 void Page_PlayList::on_btn_refresh_videoList_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_videoList_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh videos"), [this] { refreshVideoList(); });
+}
+
+void Page_PlayList::refreshVideoList()
+{
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -518,18 +556,22 @@ void Page_PlayList::on_btn_ok_videoList_clicked()
 
 void Page_PlayList::onVideoListItemDeleted(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(videoNames(), index), [this] { return videoNames(); }, mParentWindow,
-            [this](int row) { onVideoListItemDeleted(row); }))
-        return;
-    controller()->deletePlayItem(ClickedItem::rowOf(index), true);
-    on_btn_refresh_videoList_clicked();
+    mHeld.request(
+        QStringLiteral("delete video"), ClickedItem(videoNames(), index),
+        [this] { return videoNames(); }, mParentWindow,
+        [this](int row) {
+            controller()->deletePlayItem(row, true);
+            on_btn_refresh_videoList_clicked();
+        });
 }
 
 void Page_PlayList::on_btn_clear_videolist_clicked()
 {
-    if (mHeld.hold([this] { on_btn_clear_videolist_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("clear videos"), [this] { clearVideos(); });
+}
+
+void Page_PlayList::clearVideos()
+{
     const quint64 serial = controller()->connectionSerial();
     if (!runMyDialog(true, tr("Confirm to delete all the videos?"))) {
         on_btn_refresh_videoList_clicked();
@@ -613,6 +655,7 @@ bool Page_PlayList::refuseUnusableName(const QString &fileName)
 
 void Page_PlayList::uploadPlayList(const PlayListSave &save)
 {
+    mUploadReportsWanted = true;
     if (controller()->savePlayListFile(save.name, save.items) == ControllerResult::Ok)
         mPendingSaves.insert(PlayListFileName::sentName(save.name), save);
 }
@@ -683,8 +726,11 @@ void Page_PlayList::on_btn_add_video_clicked()
 void Page_PlayList::addVideoToHost()
 {
     // The file dialog waits for the user: never inside an exchange.
-    if (mHeld.hold([this] { addVideoToHost(); }))
-        return;
+    mHeld.request(QStringLiteral("add files"), [this] { pickAndUpload(); });
+}
+
+void Page_PlayList::pickAndUpload()
+{
     qDebug() << "Add button clicked";
     // Each list ends with a space; the update pattern names one exact file.
     const QString video = QStringLiteral("*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv "
@@ -703,6 +749,7 @@ void Page_PlayList::addVideoToHost()
         QStringList files = dialog->selectedFiles();
         qDebug() << "filnames.size: " << files.size();
         if (!files.isEmpty()) {
+            mUploadReportsWanted = true;
             controller()->addPlayFile(files);
             disablePlayListButton(true);
         }
@@ -710,8 +757,20 @@ void Page_PlayList::addVideoToHost()
     delete dialog;
 }
 
+void Page_PlayList::onUploadStopped(QString address, int filesLeft)
+{
+    qDebug() << "upload stopped," << filesLeft << "files not sent";
+    PageNotice::show(
+        tr("Upload to %1 stopped: connected to another device").arg(DeviceText::isolated(address)),
+        mParentWindow);
+}
+
 void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, int ret)
 {
+    if (!mUploadReportsWanted) {
+        qDebug() << "upload report for the device before, not shown:" << progress;
+        return;
+    }
     ui->progressBar->setValue(progress);
     if (progress < kUploadDone)
         return;
@@ -744,14 +803,15 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave, serial] {
         if (controller()->connectionSerial() != serial)
             return;
-        MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
-            if (playListSave && !confirmSaved(fileName))
-                return;
-            const int current = ui->stackedWidget->currentIndex();
-            if (current == PlayListPage)
-                on_btn_refresh_clicked();
-            else if (current == VideoListPage)
-                on_btn_refresh_videoList_clicked();
-        });
+        mHeld.request(QStringLiteral("after the upload of ") + fileName,
+                      [this, fileName, playListSave] {
+                          if (playListSave && !confirmSaved(fileName))
+                              return;
+                          const int current = ui->stackedWidget->currentIndex();
+                          if (current == PlayListPage)
+                              on_btn_refresh_clicked();
+                          else if (current == VideoListPage)
+                              on_btn_refresh_videoList_clicked();
+                      });
     });
 }
