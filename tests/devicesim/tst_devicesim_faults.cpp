@@ -192,9 +192,9 @@ void TestDeviceSim::slowAcceptFault()
     since.start();
     QTcpSocket control;
     control.connectToHost(DeviceAddress, ControlPort);
-    QVERIFY(!control.waitForConnected(1500));
+    QTest::qWait(1500);
     QCOMPARE(control.state(), QAbstractSocket::ConnectingState);
-    QVERIFY(control.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(control.state(), QAbstractSocket::ConnectedState, 5000);
     QVERIFY2(since.elapsed() >= 2000, qPrintable(QString::number(since.elapsed())));
     QCOMPARE(stateRecord(control).size(), 61);
     // The queue's own filler is no client of the device.
