@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 enum PageIndex
@@ -38,6 +39,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // pages would act on the old device's rows through the new connection.
     connect(MainController::getInstance(), &MainController::connectionAttemptStarted, this,
             &MainWindow::forgetDevice);
+    connect(MainController::getInstance(), &MainController::passwordFileProblem, this,
+            &MainWindow::showPasswordFileProblem);
+    // Reading the file at start-up came before this window could listen.
+    QTimer::singleShot(0, this, [this] {
+        const QString problem = MainController::getInstance()->passwordFileProblemText();
+        if (!problem.isEmpty())
+            showPasswordFileProblem(problem);
+    });
 
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
     ui->widget_menu->setStyleSheet(QStringLiteral("background-color: rgb(48,51,68)"));
@@ -123,6 +132,16 @@ void MainWindow::on_menuBtn_configuration_clicked()
         if (button)
             button->setChecked(false);
     });
+}
+
+void MainWindow::showPasswordFileProblem(const QString &problem)
+{
+    // Not exec(): a password is saved inside the password exchange's wait.
+    auto *dialog = new MyDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAsInfoMode(problem);
+    dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
+    dialog->show();
 }
 
 // Modal, but shown without exec(): the click may come inside an exchange's
