@@ -217,11 +217,22 @@ private slots:
             if (QWidget *modal = QApplication::activeModalWidget())
                 modal->close();
         });
+        // Other notices (a password file left alone) may be up as well.
+        const auto connectNotice = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<MyDialog *>(w);
+                if (d && d->isVisible() &&
+                    child<QLabel>(d, "label")->text() ==
+                        QStringLiteral("Connect failed, please check the network!"))
+                    return d;
+            }
+            return static_cast<MyDialog *>(nullptr);
+        };
         QByteArray answer;
         QElapsedTimer took;
         took.start();
         const int ret = link->sendInstruction(GetDeviceState, answer, QByteArray());
-        const bool noticeOpen = visibleTopLevel<MyDialog>() != nullptr;
+        const bool noticeOpen = connectNotice() != nullptr;
         QCOMPARE(ret, 0);
         QVERIFY2(noticeOpen, qPrintable(QStringLiteral("answered after %1 ms, with the notice "
                                                        "closed")
@@ -230,9 +241,8 @@ private slots:
                  button == QLatin1String("menuBtn_configuration"));
         QTest::ignoreMessage(QtDebugMsg,
                              "label content: Connect failed, please check the network!");
-        QTest::mouseClick(child<QPushButton>(visibleTopLevel<MyDialog>(), "btn_ok"),
-                          Qt::LeftButton);
-        QTRY_VERIFY(!visibleTopLevel<MyDialog>());
+        QTest::mouseClick(child<QPushButton>(connectNotice(), "btn_ok"), Qt::LeftButton);
+        QTRY_VERIFY(!connectNotice());
         QVERIFY(!child<QPushButton>(&window, qPrintable(button))->isChecked());
     }
 
