@@ -93,6 +93,8 @@ FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
 {
     connect(SocketManager::getInstance(), &SocketManager::fileSendProgress, this,
             [this](QString fileName, int progress, int state) {
+                if (runningBatchStopped(mBatchesRun))
+                    return;
                 // The transfer's 0..99 fills the part of the bar after the
                 // transcode step (0..10); its failure report of 100 stays 100.
                 emit fileSendProgress(fileName, 10 + progress * 9 / 10, uploadResultOf(state));
@@ -248,10 +250,20 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
     if (link->connectToFilePort(ipAddr, kFilePort) != FilePortResult::Opening)
         qDebug() << "no device address, the files cannot be sent";
 
-    for (const QString &path : qAsConst(fileNames)) {
+    const quint64 batch = ++mBatchesRun;
+    mRunningStopped = false;
+    for (int i = 0; i < fileNames.size(); ++i) {
+        const QString &path = fileNames.at(i);
         // A stop request (program exit) ends the batch between files.
         if (interruptionRequested())
             break;
+        // So does a connection to another device: the rest were for this one.
+        if (runningBatchStopped(batch)) {
+            qDebug() << "batch stopped: connected to another device," << fileNames.size() - i
+                     << "files not sent";
+            emit batchStopped(ipAddr, int(fileNames.size() - i));
+            break;
+        }
         qDebug().noquote() << "Tesk: add playfile" << path;
 
         QString toSend = path;
@@ -273,7 +285,16 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
             result = link->sendFileToHost(file) == TransferResult::Sent ? UploadResult::Sent
                                                                         : UploadResult::NotSent;
         }
-        emit fileSendProgress(path, 100, result);
+        // The page that asked for it shows another device by now.
+        if (!runningBatchStopped(batch))
+            emit fileSendProgress(path, 100, result);
     }
+    mRunningStopped = false;
     return 0;
+}
+
+bool FileSendWorker::runningBatchStopped(quint64 batch)
+{
+    mRunningStopped = mRunningStopped || batch <= mStopUpTo.load();
+    return mRunningStopped;
 }
