@@ -4,6 +4,7 @@
 #include "devicesession.h"
 #include "jobrunner.h"
 #include "resultprinter.h"
+#include "terminaltext.h"
 #include "workerchannel.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,8 @@ int runSearch(const CliRequest &request)
                                                     {QStringLiteral("address"), device.address}})
                               .toJson(QJsonDocument::Compact)));
         else
-            printLine(stdout, QStringLiteral("%1  %2").arg(device.name, device.address));
+            printLine(stdout, QStringLiteral("%1  %2").arg(TerminalText::escaped(device.name),
+                                                           TerminalText::escaped(device.address)));
     }
     if (devices.isEmpty() && !request.json)
         printLine(stderr, QStringLiteral("no device answered the search"));

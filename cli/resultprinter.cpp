@@ -1,5 +1,7 @@
 #include "resultprinter.h"
 
+#include "terminaltext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -76,7 +78,8 @@ void ResultPrinter::progressLine(const QString &text, bool final)
 {
     if (!mTerminal)
         return;
-    const QByteArray bytes = "\r\033[K" + text.toUtf8() + (final ? "\n" : "");
+    const QByteArray bytes =
+        "\r\033[K" + TerminalText::escaped(text).toUtf8() + (final ? "\n" : "");
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
     mLineOpen = !final;
@@ -146,20 +149,28 @@ void ResultPrinter::result(const QJsonObject &r)
         return;
     }
     const QString device = r.value(QStringLiteral("device")).toString();
-    QStringList lines = details(r);
-    if (r.contains(QStringLiteral("log"))) {
-        // Standard output holds the log as the device wrote it.
-        QString log = r.value(QStringLiteral("log")).toString();
-        log.remove(QLatin1Char('\r'));
-        if (log.endsWith(QLatin1Char('\n')))
-            log.chop(1);
-        lines << log;
-    }
+    const QStringList lines = plainLines(r);
     if (lines.isEmpty())
         return;
     if (mManyDevices)
-        print(stdout, QStringLiteral("== %1").arg(device));
+        print(stdout, QStringLiteral("== %1").arg(TerminalText::escaped(device)));
     print(stdout, lines.join(QLatin1Char('\n')));
+}
+
+QStringList ResultPrinter::plainLines(const QJsonObject &r)
+{
+    QStringList lines;
+    for (const QString &line : details(r))
+        lines << TerminalText::escaped(line);
+    if (r.contains(QStringLiteral("log"))) {
+        // Standard output holds the log line by line as the device wrote
+        // it, with only its control characters shown escaped.
+        QString log = r.value(QStringLiteral("log")).toString();
+        if (log.endsWith(QLatin1Char('\n')))
+            log.chop(1);
+        lines << TerminalText::escapedLines(log);
+    }
+    return lines;
 }
 
 void ResultPrinter::summary(const QList<QJsonObject> &results)
@@ -172,6 +183,6 @@ void ResultPrinter::summary(const QList<QJsonObject> &results)
                                  ? QStringLiteral("%1 OK").arg(device)
                                  : QStringLiteral("%1 FAILED: %2")
                                        .arg(device, r.value(QStringLiteral("error")).toString());
-        print(mSummaryToStderr ? stderr : stdout, line);
+        print(mSummaryToStderr ? stderr : stdout, TerminalText::escaped(line));
     }
 }
