@@ -26,6 +26,10 @@ public:
     // The arguments a worker for one device is started with.
     static QStringList workerArguments(const CliRequest &request, const QString &device);
 
+    // An address in one spelling: an IPv4 address mapped into IPv6 as the
+    // IPv4 address, IPv6 compressed. Empty when `text` is no address.
+    static QString normalAddress(const QString &text);
+
     // "NAME" or "NAME.txt" as the device names its playlist files.
     static QString playListFileName(const QString &name);
 };

@@ -4,6 +4,7 @@
 #include "maincontroller.h"
 #include "playlistmanager.h"
 #include "playlistresult.h"
+#include "signalguard.h"
 #include "workerchannel.h"
 
 #include <QDir>
@@ -55,6 +56,9 @@ QString ContentDeployer::sendAll(const QStringList &paths, bool skipHeld, QList<
     if (skipHeld && !mLists.videos(videos))
         return QStringLiteral("the device did not send its video list");
     for (const QString &path : paths) {
+        // Between two files: a stop leaves nothing half-sent.
+        if (!SignalGuard::stopReason().isEmpty())
+            return SignalGuard::stopReason();
         const PreparedFile file = mSender.prepare(path);
         if (!file.error.isEmpty()) {
             report(file, QStringLiteral("failed"), file.error);
@@ -153,6 +157,8 @@ QString ContentDeployer::savePlayList(const QString &name, const QList<PlayListE
     }
     result.insert(QStringLiteral("playlist"), name);
     result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     return storePlayList(name, items);
 }
 
@@ -172,10 +178,15 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
 
     QList<PlayListItem> items;
     for (int i = 0; i < entries.size(); ++i) {
+        // A file listed as a playlist rather than a video is no item.
         const VideoItem *video = DeviceLists::find(videos, files.at(i).sentAs);
+        if (!video)
+            return QStringLiteral("%1 is not among the device's videos").arg(files.at(i).sentAs);
         items.append(PlayListItem{entries.at(i).cycles, video->name, video->size});
     }
     result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     error = storePlayList(name, items);
     if (!error.isEmpty())
         return error;
@@ -184,6 +195,9 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
     error = mLists.findPlayList(name, index);
     if (!error.isEmpty())
         return error;
+    // The last safe step: once stopped, the device keeps what it plays.
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);
     if (!mLists.refresh() || mLists.usingPlayListName() != name)

@@ -3,10 +3,12 @@
 #include "contentdeployer.h"
 #include "devicesession.h"
 #include "filesender.h"
+#include "logtext.h"
 #include "maincontroller.h"
 #include "playerstate.h"
 #include "playlistresult.h"
 #include "settingsresult.h"
+#include "signalguard.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -34,14 +36,6 @@ QString playerText(int state)
     if (state == PlayerState::Paused)
         return QStringLiteral("paused");
     return QStringLiteral("state %1").arg(state);
-}
-
-// The log as the device sent it, without the answer's head.
-QString logText(QByteArray content)
-{
-    const QString text = QString::fromUtf8(content);
-    const QString head = QStringLiteral("5") + QChar(QChar::ReplacementCharacter) + QChar(0x0B);
-    return text.startsWith(head) ? text.mid(head.size()) : text;
 }
 
 } // namespace
@@ -164,6 +158,8 @@ QString DeviceCommands::use(QJsonObject &result)
     const QString error = mLists.findPlayList(mRequest.playList, index);
     if (!error.isEmpty())
         return error;
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     const QString inUse = mLists.refresh() ? mLists.usingPlayListName() : QString();
@@ -291,7 +287,7 @@ QString DeviceCommands::log(QJsonObject &result)
     QFile file(QStringLiteral("log.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the log copy");
-    result.insert(QStringLiteral("log"), logText(file.readAll()));
+    result.insert(QStringLiteral("log"), LogText::fromCopy(file.readAll()));
     return QString();
 }
 
@@ -302,10 +298,14 @@ QString DeviceCommands::firmware(QJsonObject &result)
     file.source = file.path = mRequest.arguments.at(0);
     file.sentAs = QFileInfo(file.path).fileName();
     FileSender sender(mSession.address(), mSession.deviceInfo());
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     const QString error = sender.send(file);
     if (!error.isEmpty())
         return error;
 
+    // The restart is silence the job waits out, not a device gone silent.
+    mSession.controller()->setSilenceLimit(0);
     QDeadlineTimer down(kGoDownMs);
     while (mLists.refresh()) {
         if (down.hasExpired())

@@ -3,7 +3,9 @@
 #include "devicesearch.h"
 #include "devicesession.h"
 #include "jobrunner.h"
+#include "maincontroller.h"
 #include "resultprinter.h"
+#include "signalguard.h"
 #include "terminaltext.h"
 #include "workerchannel.h"
 
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,6 +32,18 @@ void printLine(FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toUtf8().constData());
 }
 
+// A worker stops at its next safe step on the signals its parent stops on,
+// and when its parent dies. It holds passwords: it never leaves a core.
+void prepareWorker()
+{
+    SignalGuard::install();
+    SignalGuard::stopWithParent(qEnvironmentVariable("ORVANE_CLI_PARENT").toLongLong());
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Passwords reach a worker on its standard input only.
+    qunsetenv("ORVANE_PASSWORD");
+}
+
 int runWorker(const CliRequest &request)
 {
     QJsonObject result{{QStringLiteral("event"), QStringLiteral("result")},
@@ -42,10 +57,17 @@ int runWorker(const CliRequest &request)
         error = QStringLiteral("cannot make a working directory");
     } else {
         DeviceSession session(request);
+        // The controller retries a failed read; a device that went silent
+        // would keep a job waiting through dozens of requests.
+        session.controller()->setSilenceLimit(2);
         error = session.connectToDevice();
+        if (error.isEmpty())
+            error = SignalGuard::stopReason();
         if (error.isEmpty())
             error = DeviceCommands(request, session).run(result);
     }
+    if (!error.isEmpty() && MainController::getInstance()->hasDeviceFallenSilent())
+        error = QStringLiteral("the device stopped answering");
     result.insert(QStringLiteral("ok"), error.isEmpty());
     result.insert(QStringLiteral("error"), error);
     WorkerChannel::send(result);
@@ -97,6 +119,7 @@ int main(int argc, char *argv[])
     }
 
     if (request.worker) {
+        prepareWorker();
         WorkerChannel::open();
         return runWorker(request);
     }
@@ -107,6 +130,8 @@ int main(int argc, char *argv[])
     JobRunner runner(request, printer);
     const QList<QJsonObject> results = runner.run();
     printer.summary(results);
+    if (runner.stopSignal() != 0)
+        return 128 + runner.stopSignal();
     for (const QJsonObject &result : results) {
         if (!result.value(QStringLiteral("ok")).toBool())
             return 1;

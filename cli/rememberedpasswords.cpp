@@ -41,21 +41,29 @@ QStringList RememberedPasswords::forAddress(const QString &address)
 
 bool RememberedPasswords::remember(const QString &address, const QString &password)
 {
-    QString name;
-    for (const DeviceItem &item : DeviceSearch::run()) {
-        if (item.address == address)
-            name = item.name;
-    }
-    if (name.isEmpty())
-        return false;
+    return rememberAll({{address, password}}) == 1;
+}
 
+int RememberedPasswords::rememberAll(const QList<QPair<QString, QString>> &passwords)
+{
+    const QList<DeviceItem> found = DeviceSearch::run();
     const QString dir = dataDirectory();
     // Created as the launcher creates it: readable by its owner only.
     if (!QFile::exists(dir) &&
         (!QDir().mkpath(dir) ||
          !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
-        return false;
+        return 0;
     PasswordStore store(storePath());
     store.load();
-    return store.remember(name, password, address) && store.save();
+    int remembered = 0;
+    for (const auto &entry : passwords) {
+        QString name;
+        for (const DeviceItem &item : found) {
+            if (item.address == entry.first)
+                name = item.name;
+        }
+        if (!name.isEmpty() && store.remember(name, entry.second, entry.first))
+            ++remembered;
+    }
+    return remembered > 0 && store.save() ? remembered : 0;
 }

@@ -50,9 +50,13 @@ QStringList statusLines(const QJsonObject &s)
         row("free space", QStringLiteral("%1 MB (%2 bytes)").arg(free / (1024 * 1024)).arg(free)),
         row("output", onOff(s.value(QStringLiteral("output_on")).toBool())),
         row("player", s.value(QStringLiteral("player")).toString()),
-        row("playlist", QStringLiteral("%1 (item %2)")
-                            .arg(s.value(QStringLiteral("playlist")).toString())
-                            .arg(s.value(QStringLiteral("playing_index")).toInt())),
+        row("playlist",
+            s.value(QStringLiteral("playlist")).toString().isEmpty()
+                ? QStringLiteral("none")
+                // One arg() call: a "%1" in the name stays text.
+                : QStringLiteral("%1 (item %2)")
+                      .arg(s.value(QStringLiteral("playlist")).toString(),
+                           QString::number(s.value(QStringLiteral("playing_index")).toInt()))),
     };
 }
 
@@ -179,10 +183,16 @@ void ResultPrinter::summary(const QList<QJsonObject> &results)
         return;
     for (const QJsonObject &r : results) {
         const QString device = r.value(QStringLiteral("device")).toString();
-        const QString line = r.value(QStringLiteral("ok")).toBool()
-                                 ? QStringLiteral("%1 OK").arg(device)
-                                 : QStringLiteral("%1 FAILED: %2")
-                                       .arg(device, r.value(QStringLiteral("error")).toString());
-        print(mSummaryToStderr ? stderr : stdout, TerminalText::escaped(line));
+        if (r.value(QStringLiteral("ok")).toBool()) {
+            print(mSummaryToStderr ? stderr : stdout,
+                  TerminalText::escaped(QStringLiteral("%1 OK").arg(device)));
+            continue;
+        }
+        // Failures are errors: standard output keeps the results alone.
+        print(stderr,
+              TerminalText::escaped(QStringLiteral("%1 FAILED: %2")
+                                        .arg(device, r.value(QStringLiteral("error")).toString())));
+        for (const QJsonValue &line : r.value(QStringLiteral("worker_stderr")).toArray())
+            print(stderr, QStringLiteral("  ") + TerminalText::escaped(line.toString()));
     }
 }

@@ -218,6 +218,16 @@ bool MainController::isExchangeInProgress() const
     return SocketManager::getInstance()->isExchangeInProgress();
 }
 
+void MainController::setSilenceLimit(int requests)
+{
+    SocketManager::getInstance()->setSilenceLimit(requests);
+}
+
+bool MainController::hasDeviceFallenSilent() const
+{
+    return SocketManager::getInstance()->hasFallenSilent();
+}
+
 void MainController::callWhenIdle(QObject *context, std::function<void()> job)
 {
     mIdleJobs.append({QPointer<QObject>(context), std::move(job)});

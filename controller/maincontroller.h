@@ -103,6 +103,10 @@ public:
     // by an event handled during that time returns ControllerResult::Busy
     // at once, sends nothing and raises no connectFailed().
     bool isExchangeInProgress() const;
+    // See SocketManager::setSilenceLimit: a device that stops answering
+    // mid-job is given up after `requests` unanswered requests in a row.
+    void setSilenceLimit(int requests);
+    bool hasDeviceFallenSilent() const;
     // Runs job now when no exchange and no other job is under way, otherwise
     // once, on this thread, after them and after the jobs queued before it:
     // one job at a time, in order. Dropped if context is destroyed first, and

@@ -71,6 +71,7 @@ bool SocketManager::bindSsdpSocket()
 void SocketManager::onHostConnected()
 {
     qDebug() << "Tesk: SocketManager::onHostConnected";
+    mUnansweredInRow = 0;
     // A connection that comes up inside an exchange's wait is announced once
     // the exchange is over: its receivers start exchanges of their own.
     if (mExchangeInProgress) {
@@ -78,6 +79,32 @@ void SocketManager::onHostConnected()
         return;
     }
     emit connectHostEnd();
+}
+
+int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answer,
+                                   QByteArray payload)
+{
+    if (hasFallenSilent()) {
+        qDebug() << "sendInstruction: the device stopped answering, not sent";
+        return ExchangeResult::NoAnswer;
+    }
+    const int ret = exchangeInstruction(code, answer, std::move(payload));
+    if (ret == ExchangeResult::NoAnswer)
+        ++mUnansweredInRow;
+    else if (ret == ExchangeResult::Ok)
+        mUnansweredInRow = 0;
+    return ret;
+}
+
+void SocketManager::setSilenceLimit(int requests)
+{
+    mSilenceLimit = requests;
+    mUnansweredInRow = 0;
+}
+
+bool SocketManager::hasFallenSilent() const
+{
+    return mSilenceLimit > 0 && mUnansweredInRow >= mSilenceLimit;
 }
 
 bool SocketManager::isExchangeInProgress() const

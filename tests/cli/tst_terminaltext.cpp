@@ -137,6 +137,31 @@ private slots:
             QVERIFY2(!holdsControl(line), qPrintable(line));
     }
 
+    void statusPlaylistLine_data()
+    {
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none in use") << "" << 0 << "playlist     none";
+        QTest::newRow("in use") << "lobby.txt" << 3 << "playlist     lobby.txt (item 3)";
+        QTest::newRow("placeholders in the name")
+            << "%1%2.txt" << 1 << "playlist     %1%2.txt (item 1)";
+    }
+
+    void statusPlaylistLine()
+    {
+        QFETCH(QString, playlist);
+        QFETCH(int, index);
+        QFETCH(QString, line);
+        QJsonObject r = resultWith("status", "x");
+        QJsonObject status = r.value("status").toObject();
+        status.insert("playlist", playlist);
+        status.insert("playing_index", index);
+        r.insert("status", status);
+        const QStringList lines = ResultPrinter::plainLines(r);
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+    }
+
     // The log keeps its own lines; only a lone CR is shown.
     void logLinesStayLines()
     {
