@@ -7,11 +7,21 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <cstdio>
+
 namespace {
 
 QString storePath()
 {
     return RememberedPasswords::dataDirectory() + QStringLiteral("/password.txt");
+}
+
+// A file left alone (a link, locked, not written) is the user's to mend.
+void warnOf(const PasswordStore &store)
+{
+    const QString problem = store.problemText();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "orvane-cli: %s\n", problem.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -30,6 +40,7 @@ QStringList RememberedPasswords::forAddress(const QString &address)
 {
     PasswordStore store(storePath());
     store.load();
+    warnOf(store);
     QStringList passwords;
     const PasswordFile::Entries &entries = store.entries();
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
@@ -46,7 +57,20 @@ bool RememberedPasswords::remember(const QString &address, const QString &passwo
 
 int RememberedPasswords::rememberAll(const QList<QPair<QString, QString>> &passwords)
 {
+    // The store is keyed by the name each device answers a search with.
+    QList<QPair<QString, const QPair<QString, QString> *>> named;
     const QList<DeviceItem> found = DeviceSearch::run();
+    for (const auto &entry : passwords) {
+        QString name;
+        for (const DeviceItem &item : found) {
+            if (item.address == entry.first)
+                name = item.name;
+        }
+        if (!name.isEmpty())
+            named.append({name, &entry});
+    }
+    if (named.isEmpty())
+        return 0;
     const QString dir = dataDirectory();
     // Created as the launcher creates it: readable by its owner only.
     if (!QFile::exists(dir) &&
@@ -56,14 +80,11 @@ int RememberedPasswords::rememberAll(const QList<QPair<QString, QString>> &passw
     PasswordStore store(storePath());
     store.load();
     int remembered = 0;
-    for (const auto &entry : passwords) {
-        QString name;
-        for (const DeviceItem &item : found) {
-            if (item.address == entry.first)
-                name = item.name;
-        }
-        if (!name.isEmpty() && store.remember(name, entry.second, entry.first))
+    for (const auto &entry : named) {
+        if (store.remember(entry.first, entry.second->second, entry.second->first))
             ++remembered;
     }
-    return remembered > 0 && store.save() ? remembered : 0;
+    const bool saved = remembered > 0 && store.save();
+    warnOf(store);
+    return saved ? remembered : 0;
 }
