@@ -143,6 +143,9 @@ QString readEntry(const QString &text, bool localFile, PlayListEntry &entry)
     }
     QString error;
     entry.file = localFile ? existingFile(file, error) : file;
+    // The device stores a ".txt" as a playlist, never as a video.
+    if (localFile && error.isEmpty() && file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return QStringLiteral("a .txt file is a playlist on the device, not content: ") + file;
     if (!localFile && (file.isEmpty() || file.contains(QLatin1Char(','))))
         return QStringLiteral("not a file name the device can list: ") + file;
     return error;
@@ -207,10 +210,13 @@ QString readDevicesFile(const QString &path, QStringList &devices)
 
 QString checkDevices(CliRequest &r)
 {
-    for (const QString &device : qAsConst(r.devices)) {
-        if (QHostAddress(device).isNull())
+    for (QString &device : r.devices) {
+        const QString normal = CommandLine::normalAddress(device);
+        if (normal.isEmpty())
             return QStringLiteral("not an address: ") + device;
+        device = normal;
     }
+    // One device under two spellings is served once.
     r.devices.removeDuplicates();
     if (r.command == QLatin1String("search"))
         return QString();
@@ -295,6 +301,18 @@ QString readRolloutOptions(const QCommandLineParser &parser,
 
 } // namespace
 
+QString CommandLine::normalAddress(const QString &text)
+{
+    QHostAddress address(text);
+    if (address.isNull())
+        return QString();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
 QString CommandLine::playListFileName(const QString &name)
 {
     return name.endsWith(QLatin1String(".txt")) ? name : name + QStringLiteral(".txt");
@@ -334,7 +352,7 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
     prepared.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({help, version, device, devices, mode, model, jobs, json, worker, prepared});
     const QList<QCommandLineOption> rollout = addRolloutOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (below)."),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (above)."),
                                  QStringLiteral("command [arguments]"));
 
     if (!parser.parse(arguments)) {

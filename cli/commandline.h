@@ -28,6 +28,10 @@ public:
     static QStringList workerArguments(const CliRequest &request, const QString &device,
                                        const QString &prepared = QString());
 
+    // An address in one spelling: an IPv4 address mapped into IPv6 as the
+    // IPv4 address, IPv6 compressed. Empty when `text` is no address.
+    static QString normalAddress(const QString &text);
+
     // "NAME" or "NAME.txt" as the device names its playlist files.
     static QString playListFileName(const QString &name);
 };

@@ -5,6 +5,7 @@
 #include "maincontroller.h"
 #include "playlistmanager.h"
 #include "playlistresult.h"
+#include "signalguard.h"
 #include "workerchannel.h"
 
 #include <QDir>
@@ -93,6 +94,9 @@ QString ContentDeployer::sendPlanned(QList<Planned> &files, bool &changed)
     // A file named twice (two playlist items) goes once.
     QSet<QString> sent;
     for (const Planned &file : qAsConst(files)) {
+        // Between two files: a stop leaves nothing half-sent.
+        if (!SignalGuard::stopReason().isEmpty())
+            return SignalGuard::stopReason();
         if (!file.send || sent.contains(file.entry.sentAs)) {
             report(file, QStringLiteral("skipped"));
             continue;
@@ -185,6 +189,8 @@ QString ContentDeployer::savePlayList(const QString &name, const QList<PlayListE
     result.insert(QStringLiteral("playlist"), name);
     result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
     changed = true;
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     return storePlayList(name, items);
 }
 
@@ -251,6 +257,8 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
     result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
     const bool saved = !existed || before != items;
     if (saved) {
+        if (!SignalGuard::stopReason().isEmpty())
+            return SignalGuard::stopReason();
         changed = true;
         error = storePlayList(name, items);
         if (!error.isEmpty())
@@ -264,6 +272,9 @@ QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> 
         error = mLists.findPlayList(name, index);
         if (!error.isEmpty())
             return error;
+        // The last safe step: once stopped, the device keeps what it plays.
+        if (!SignalGuard::stopReason().isEmpty())
+            return SignalGuard::stopReason();
         changed = true;
         if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
             return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);

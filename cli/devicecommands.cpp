@@ -3,10 +3,12 @@
 #include "contentdeployer.h"
 #include "devicesession.h"
 #include "filedelivery.h"
+#include "logtext.h"
 #include "maincontroller.h"
 #include "playerstate.h"
 #include "playlistresult.h"
 #include "settingsresult.h"
+#include "signalguard.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -34,14 +36,6 @@ QString playerText(int state)
     if (state == PlayerState::Paused)
         return QStringLiteral("paused");
     return QStringLiteral("state %1").arg(state);
-}
-
-// The log as the device sent it, without the answer's head.
-QString logText(QByteArray content)
-{
-    const QString text = QString::fromUtf8(content);
-    const QString head = QStringLiteral("5") + QChar(QChar::ReplacementCharacter) + QChar(0x0B);
-    return text.startsWith(head) ? text.mid(head.size()) : text;
 }
 
 } // namespace
@@ -179,6 +173,8 @@ QString DeviceCommands::use(QJsonObject &result, bool &changed)
         return QString();
     }
     changed = true;
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     const QString inUse = mLists.refresh() ? mLists.usingPlayListName() : QString();
@@ -366,7 +362,7 @@ QString DeviceCommands::log(QJsonObject &result)
     QFile file(QStringLiteral("log.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the log copy");
-    result.insert(QStringLiteral("log"), logText(file.readAll()));
+    result.insert(QStringLiteral("log"), LogText::fromCopy(file.readAll()));
     return QString();
 }
 
@@ -385,11 +381,15 @@ QString DeviceCommands::firmware(QJsonObject &result, bool &changed)
     changed = true;
     if (mRequest.check)
         return QString();
+    if (!SignalGuard::stopReason().isEmpty())
+        return SignalGuard::stopReason();
     FileDelivery delivery(mSession.address());
     const DeliveryResult sent = delivery.send(path);
     if (!sent.sent())
         return sent.reason;
 
+    // The restart is silence the job waits out, not a device gone silent.
+    mSession.controller()->setSilenceLimit(0);
     QDeadlineTimer down(kGoDownMs);
     while (mLists.refresh()) {
         if (down.hasExpired())

@@ -6,7 +6,6 @@
 #include "workerchannel.h"
 
 #include <QEventLoop>
-#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace {
@@ -87,19 +86,15 @@ QString DeviceSession::authenticate()
             return describe(ret);
     }
 
-    QString password =
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("ORVANE_PASSWORD"));
-    const bool typed = password.isEmpty();
-    if (typed)
-        password = WorkerChannel::askPassword();
+    // The parent gives ORVANE_PASSWORD or what the user typed, on standard
+    // input only; it remembers a typed one once told it was taken.
+    const QString password = WorkerChannel::askPassword();
     if (password.isEmpty())
         return QStringLiteral("the device wants its password: set ORVANE_PASSWORD or run on a "
                               "terminal");
     const int ret = tryPassword(password);
-    // What the user typed is remembered, as the window remembers it; a
-    // password from the environment is the script's to keep.
-    if (ret == ConnectResult::Connected && typed)
-        RememberedPasswords::remember(mAddress, password);
+    if (ret == ConnectResult::Connected)
+        WorkerChannel::send({{QStringLiteral("event"), QStringLiteral("password_accepted")}});
     return describe(ret);
 }
 

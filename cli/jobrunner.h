@@ -3,10 +3,12 @@
 #include "clirequest.h"
 #include "contententry.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -15,11 +17,14 @@ class PreparedContent;
 class QProcess;
 class ResultPrinter;
 class RolloutPolicy;
+class WorkerErrors;
 
 // Serves every device in a worker process of its own (the device link is
 // one per process), at most `jobs` at once; one device's failure never stops
-// the others. Asks the terminal for the passwords workers need, one at a
-// time.
+// the others. Gives workers the passwords they ask for (ORVANE_PASSWORD, else
+// the terminal, one prompt at a time) on their standard input only. On
+// SIGTERM, SIGINT or SIGHUP it starts no more workers, tells the running
+// ones to stop, and waits for them a bounded time.
 class JobRunner final : public QObject
 {
     Q_OBJECT
@@ -45,6 +50,12 @@ public:
 
     // Results in the order the devices were given.
     QList<QJsonObject> run();
+    // The signal that stopped the run, or 0.
+    int stopSignal() const { return mStopSignal; }
+
+    // How long stopped workers get to reach a safe step before they are
+    // killed.
+    static constexpr int kStopGraceMs = 10000;
 
 private:
     void startNext(int index);
@@ -52,7 +63,10 @@ private:
     void onOutput(int index);
     void onFinished(int index);
     void answerPasswords();
+    void stopAll(int signal);
+    void rememberTypedPasswords();
     QJsonObject failure(int index, const QString &why) const;
+    QString endedWithout(int index) const;
 
     const CliRequest &mRequest;
     ResultPrinter &mPrinter;
@@ -60,9 +74,15 @@ private:
     // The manifest's word on a prepared file; none: every file is sent.
     std::function<bool(const QString &, const ContentEntry &)> mRecorded;
     std::unique_ptr<RolloutPolicy> mPolicy;
+    QString mEnvironmentPassword;
     QList<QProcess *> mProcesses;
+    QList<WorkerErrors *> mErrors;
     QList<QJsonObject> mResults;
     QQueue<int> mWantPassword;
+    // Typed at the prompt, by device; remembered once the device took it.
+    QHash<int, QString> mTyped;
+    QList<int> mAccepted;
     int mRunning = 0;
+    int mStopSignal = 0;
     bool mPrompting = false;
 };

@@ -7,6 +7,8 @@
 #include "preparedcontent.h"
 #include "resultprinter.h"
 #include "sentmanifest.h"
+#include "signalguard.h"
+#include "terminaltext.h"
 #include "workerchannel.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +34,18 @@ void printLine(FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toUtf8().constData());
 }
 
+// A worker stops at its next safe step on the signals its parent stops on,
+// and when its parent dies. It holds passwords: it never leaves a core.
+void prepareWorker()
+{
+    SignalGuard::install();
+    SignalGuard::stopWithParent(qEnvironmentVariable("ORVANE_CLI_PARENT").toLongLong());
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Passwords reach a worker on its standard input only.
+    qunsetenv("ORVANE_PASSWORD");
+}
+
 int runWorker(const CliRequest &request)
 {
     QJsonObject result{{QStringLiteral("event"), QStringLiteral("result")},
@@ -44,8 +59,13 @@ int runWorker(const CliRequest &request)
         error = QStringLiteral("cannot make a working directory");
     } else {
         DeviceSession session(request);
+        // The controller retries a failed read; a device that went silent
+        // would keep a job waiting through dozens of requests.
+        session.controller()->setSilenceLimit(2);
         error = session.connectToDevice();
         bool changed = false;
+        if (error.isEmpty())
+            error = SignalGuard::stopReason();
         if (error.isEmpty())
             error = DeviceCommands(request, session).run(result, changed);
         // In a check: whether the run would change the device.
@@ -54,6 +74,8 @@ int runWorker(const CliRequest &request)
         if (!name.isEmpty())
             result.insert(QStringLiteral("name"), name);
     }
+    if (!error.isEmpty() && MainController::getInstance()->hasDeviceFallenSilent())
+        error = QStringLiteral("the device stopped answering");
     result.insert(QStringLiteral("schema"), 1);
     if (!result.contains(QStringLiteral("changed")))
         result.insert(QStringLiteral("changed"), false);
@@ -76,7 +98,8 @@ int runSearch(const CliRequest &request)
                                                     {QStringLiteral("address"), device.address}})
                               .toJson(QJsonDocument::Compact)));
         else
-            printLine(stdout, QStringLiteral("%1  %2").arg(device.name, device.address));
+            printLine(stdout, QStringLiteral("%1  %2").arg(TerminalText::escaped(device.name),
+                                                           TerminalText::escaped(device.address)));
     }
     if (devices.isEmpty() && !request.json)
         printLine(stderr, QStringLiteral("no device answered the search"));
@@ -142,6 +165,8 @@ int runDevices(CliRequest &request)
         printLine(stderr,
                   QStringLiteral("orvane-cli: the files sent are not recorded: ") + unrecorded);
     printer.summary(results);
+    if (runner.stopSignal() != 0)
+        return 128 + runner.stopSignal();
     for (const QJsonObject &result : results) {
         if (!result.value(QStringLiteral("ok")).toBool())
             return 1;
@@ -175,6 +200,7 @@ int main(int argc, char *argv[])
     }
 
     if (request.worker) {
+        prepareWorker();
         WorkerChannel::open();
         return runWorker(request);
     }

@@ -1,5 +1,7 @@
 #include "passwordprompt.h"
 
+#include "signalguard.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,12 +12,14 @@ namespace {
 
 termios gSaved;
 
-// An interrupted prompt must not leave the terminal without echo.
-void restoreAndExit(int signal)
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// An interrupted prompt must not leave the terminal without echo; the stop
+// itself is the run's to carry out, once the read has returned.
+void restoreAndNote(int signal)
 {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    SignalGuard::note(signal);
 }
 
 } // namespace
@@ -33,14 +37,22 @@ QString PasswordPrompt::ask(const QString &prompt)
     std::fflush(stderr);
     termios quiet = gSaved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
-    const auto oldInt = std::signal(SIGINT, restoreAndExit);
-    const auto oldTerm = std::signal(SIGTERM, restoreAndExit);
+    // Without SA_RESTART: a signal ends the read at once.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = restoreAndNote;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old[3];
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kStopSignals[i], &action, &old[i]);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
+    const bool read = SignalGuard::stopSignal() == 0 &&
+                      std::fgets(line, sizeof line, stdin) != nullptr &&
+                      SignalGuard::stopSignal() == 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kStopSignals[i], &old[i], nullptr);
     std::fprintf(stderr, "\n");
     if (!read)
         return QString();

@@ -52,25 +52,39 @@ QStringList RememberedPasswords::forAddress(const QString &address)
 
 bool RememberedPasswords::remember(const QString &address, const QString &password)
 {
-    QString name;
-    for (const DeviceItem &item : DeviceSearch::run()) {
-        if (item.address == address)
-            name = item.name;
-    }
-    if (name.isEmpty())
-        return false;
+    return rememberAll({{address, password}}) == 1;
+}
 
+int RememberedPasswords::rememberAll(const QList<QPair<QString, QString>> &passwords)
+{
+    // The store is keyed by the name each device answers a search with.
+    QList<QPair<QString, const QPair<QString, QString> *>> named;
+    const QList<DeviceItem> found = DeviceSearch::run();
+    for (const auto &entry : passwords) {
+        QString name;
+        for (const DeviceItem &item : found) {
+            if (item.address == entry.first)
+                name = item.name;
+        }
+        if (!name.isEmpty())
+            named.append({name, &entry});
+    }
+    if (named.isEmpty())
+        return 0;
     const QString dir = dataDirectory();
     // Created as the launcher creates it: readable by its owner only.
     if (!QFile::exists(dir) &&
         (!QDir().mkpath(dir) ||
          !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
-        return false;
+        return 0;
     PasswordStore store(storePath());
     store.load();
-    if (!store.remember(name, password, address))
-        return false;
-    const bool saved = store.save();
+    int remembered = 0;
+    for (const auto &entry : named) {
+        if (store.remember(entry.first, entry.second->second, entry.second->first))
+            ++remembered;
+    }
+    const bool saved = remembered > 0 && store.save();
     warnOf(store);
-    return saved;
+    return saved ? remembered : 0;
 }

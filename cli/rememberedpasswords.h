@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +22,7 @@ public:
     // search with (the store is keyed by name). False when no device there
     // answered or the file could not be written.
     static bool remember(const QString &address, const QString &password);
+    // The same for several devices (address, password) after one search;
+    // how many were remembered.
+    static int rememberAll(const QList<QPair<QString, QString>> &passwords);
 };

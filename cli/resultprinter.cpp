@@ -1,5 +1,7 @@
 #include "resultprinter.h"
 
+#include "terminaltext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -48,9 +50,13 @@ QStringList statusLines(const QJsonObject &s)
         row("free space", QStringLiteral("%1 MB (%2 bytes)").arg(free / (1024 * 1024)).arg(free)),
         row("output", onOff(s.value(QStringLiteral("output_on")).toBool())),
         row("player", s.value(QStringLiteral("player")).toString()),
-        row("playlist", QStringLiteral("%1 (item %2)")
-                            .arg(s.value(QStringLiteral("playlist")).toString())
-                            .arg(s.value(QStringLiteral("playing_index")).toInt())),
+        row("playlist",
+            s.value(QStringLiteral("playlist")).toString().isEmpty()
+                ? QStringLiteral("none")
+                // One arg() call: a "%1" in the name stays text.
+                : QStringLiteral("%1 (item %2)")
+                      .arg(s.value(QStringLiteral("playlist")).toString(),
+                           QString::number(s.value(QStringLiteral("playing_index")).toInt()))),
     };
 }
 
@@ -142,7 +148,8 @@ void ResultPrinter::progressLine(const QString &text, bool final)
 {
     if (!mTerminal)
         return;
-    const QByteArray bytes = "\r\033[K" + text.toUtf8() + (final ? "\n" : "");
+    const QByteArray bytes =
+        "\r\033[K" + TerminalText::escaped(text).toUtf8() + (final ? "\n" : "");
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
     mLineOpen = !final;
@@ -220,20 +227,28 @@ void ResultPrinter::result(const QJsonObject &r)
         return;
     }
     const QString device = r.value(QStringLiteral("device")).toString();
-    QStringList lines = details(r);
-    if (r.contains(QStringLiteral("log"))) {
-        // Standard output holds the log as the device wrote it.
-        QString log = r.value(QStringLiteral("log")).toString();
-        log.remove(QLatin1Char('\r'));
-        if (log.endsWith(QLatin1Char('\n')))
-            log.chop(1);
-        lines << log;
-    }
+    const QStringList lines = plainLines(r);
     if (lines.isEmpty())
         return;
     if (mManyDevices)
-        print(stdout, QStringLiteral("== %1").arg(device));
+        print(stdout, QStringLiteral("== %1").arg(TerminalText::escaped(device)));
     print(stdout, lines.join(QLatin1Char('\n')));
+}
+
+QStringList ResultPrinter::plainLines(const QJsonObject &r)
+{
+    QStringList lines;
+    for (const QString &line : details(r))
+        lines << TerminalText::escaped(line);
+    if (r.contains(QStringLiteral("log"))) {
+        // Standard output holds the log line by line as the device wrote
+        // it, with only its control characters shown escaped.
+        QString log = r.value(QStringLiteral("log")).toString();
+        if (log.endsWith(QLatin1Char('\n')))
+            log.chop(1);
+        lines << TerminalText::escapedLines(log);
+    }
+    return lines;
 }
 
 void ResultPrinter::summary(const QList<QJsonObject> &results)
@@ -242,10 +257,16 @@ void ResultPrinter::summary(const QList<QJsonObject> &results)
         return;
     for (const QJsonObject &r : results) {
         const QString device = r.value(QStringLiteral("device")).toString();
-        const QString line = r.value(QStringLiteral("ok")).toBool()
-                                 ? QStringLiteral("%1 OK").arg(device)
-                                 : QStringLiteral("%1 FAILED: %2")
-                                       .arg(device, r.value(QStringLiteral("error")).toString());
-        print(mSummaryToStderr ? stderr : stdout, line);
+        if (r.value(QStringLiteral("ok")).toBool()) {
+            print(mSummaryToStderr ? stderr : stdout,
+                  TerminalText::escaped(QStringLiteral("%1 OK").arg(device)));
+            continue;
+        }
+        // Failures are errors: standard output keeps the results alone.
+        print(stderr,
+              TerminalText::escaped(QStringLiteral("%1 FAILED: %2")
+                                        .arg(device, r.value(QStringLiteral("error")).toString())));
+        for (const QJsonValue &line : r.value(QStringLiteral("worker_stderr")).toArray())
+            print(stderr, QStringLiteral("  ") + TerminalText::escaped(line.toString()));
     }
 }

@@ -20,6 +20,9 @@ public:
 
     // The human-readable lines for one device's result.
     static QStringList details(const QJsonObject &result);
+    // What plain output prints for one device's result: details() and the
+    // log, with the device's control characters shown escaped.
+    static QStringList plainLines(const QJsonObject &result);
 
 private:
     void progressLine(const QString &text, bool final);

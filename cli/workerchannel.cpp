@@ -17,13 +17,13 @@ FILE *gChannel = nullptr;
 void WorkerChannel::open()
 {
     // The converter is started with the worker's own output channels; what
-    // it prints must not reach the orvane-cli that reads this one.
-    const int channel = ::dup(STDOUT_FILENO);
+    // it prints must not reach the orvane-cli that reads this one. Standard
+    // error stays: the parent keeps its last lines for a failure.
+    const int channel = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null = ::open("/dev/null", O_WRONLY);
     if (channel < 0 || null < 0)
         return;
     ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
     ::close(null);
     gChannel = ::fdopen(channel, "w");
 }

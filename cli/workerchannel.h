@@ -11,8 +11,8 @@ class WorkerChannel final
 public:
     WorkerChannel() = delete;
 
-    // Takes standard output for the channel alone; standard output and
-    // error are /dev/null from then on.
+    // Takes standard output for the channel alone; standard output is
+    // /dev/null from then on.
     static void open();
     static void send(const QJsonObject &event);
     static void progress(const QString &file, const QString &stage, int percent = -1);

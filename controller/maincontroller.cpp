@@ -268,6 +268,16 @@ bool MainController::isExchangeInProgress() const
     return SocketManager::getInstance()->isExchangeInProgress();
 }
 
+void MainController::setSilenceLimit(int requests)
+{
+    SocketManager::getInstance()->setSilenceLimit(requests);
+}
+
+bool MainController::hasDeviceFallenSilent() const
+{
+    return SocketManager::getInstance()->hasFallenSilent();
+}
+
 RequestQueue::Admission MainController::request(DeviceRequest request)
 {
     return mRequests.submit(std::move(request));

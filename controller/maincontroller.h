@@ -127,6 +127,10 @@ public:
     // each that its item is gone.
     RequestQueue::Admission request(DeviceRequest request);
     int heldRequestCount() const { return mRequests.heldCount(); }
+    // See SocketManager::setSilenceLimit: a device that stops answering
+    // mid-job is given up after `requests` unanswered requests in a row.
+    void setSilenceLimit(int requests);
+    bool hasDeviceFallenSilent() const;
 
 signals:
     void deviceSearchResult(QString deviceName);

@@ -2,6 +2,7 @@
 
 #include "linkresult.h"
 #include "linkwaits.h"
+#include "replybytes.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@ using namespace LinkWaits;
 namespace {
 
 constexpr char kSendFileCommand = char(0x01);
-constexpr char kFileReceived = char(0x01);
 constexpr int kHeaderFixedBytes = 16;
 constexpr int kFileChunk = 4096;
 constexpr int kWriteWaitMs = 30000;
@@ -159,9 +159,10 @@ FileTransfer::Outcome FileTransfer::awaitAcknowledgement()
     const bool awaited = !mPath.endsWith(QLatin1String(".txt"));
     if (awaited && waitReadable(mSocket, kAckWaitMs)) {
         const QByteArray reply = mSocket->readAll();
-        if (reply.at(0) == kFileReceived)
+        if (ReplyBytes::fileReceived(reply))
             return Outcome::Acknowledged;
-        qDebug("after send file, receive response: %d", int(qint8(reply.at(0))));
+        qDebug("after send file, receive response: %d",
+               reply.isEmpty() ? 0 : int(qint8(reply.at(0))));
         return Outcome::Refused;
     }
     // A dropped connection can never bring the acknowledgement; it must not

@@ -74,6 +74,7 @@ bool SocketManager::bindSsdpSocket()
 void SocketManager::onHostConnected()
 {
     qDebug() << "Tesk: SocketManager::onHostConnected";
+    mUnansweredInRow = 0;
     // A connection that comes up inside an exchange's wait is announced once
     // the exchange is over: its receivers start exchanges of their own.
     if (mExchangeInProgress) {
@@ -94,6 +95,32 @@ void SocketManager::onHostError()
     emit connectHostFailed(LinkReason::connectionFailed(
         error, QStringLiteral("%1:%2").arg(mControlHost).arg(mControlPort),
         mControlTcpSocket->errorString()));
+}
+
+int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answer,
+                                   QByteArray payload)
+{
+    if (hasFallenSilent()) {
+        qDebug() << "sendInstruction: the device stopped answering, not sent";
+        return ExchangeResult::NoAnswer;
+    }
+    const int ret = exchangeInstruction(code, answer, std::move(payload));
+    if (ret == ExchangeResult::NoAnswer)
+        ++mUnansweredInRow;
+    else if (ret == ExchangeResult::Ok)
+        mUnansweredInRow = 0;
+    return ret;
+}
+
+void SocketManager::setSilenceLimit(int requests)
+{
+    mSilenceLimit = requests;
+    mUnansweredInRow = 0;
+}
+
+bool SocketManager::hasFallenSilent() const
+{
+    return mSilenceLimit > 0 && mUnansweredInRow >= mSilenceLimit;
 }
 
 bool SocketManager::isExchangeInProgress() const

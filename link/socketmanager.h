@@ -30,6 +30,11 @@ public:
     int connectToHost(const QString &ip, int port);
     int sendPassword(const QString &password);
     int sendInstruction(const InstructionNum &code, QByteArray &answer, QByteArray payload);
+    // After `requests` requests in a row without an answer, the device
+    // counts as silent: further requests fail at once, sending nothing,
+    // until a new control connection comes up. 0 (the default): never.
+    void setSilenceLimit(int requests);
+    bool hasFallenSilent() const;
 
     // Device search.
     int sendSsdpDiscoverMessage();
@@ -81,6 +86,7 @@ private:
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
     bool collectAnswer(InstructionNum code, QByteArray &answer);
+    int exchangeInstruction(const InstructionNum &code, QByteArray &answer, QByteArray payload);
     void beginExchange();
     void endExchange();
     void announceIdle();
@@ -93,6 +99,8 @@ private:
 
     bool mExchangeInProgress = false;
     bool mConnectedDuringExchange = false;
+    int mSilenceLimit = 0;
+    int mUnansweredInRow = 0;
     // Where the transfer connection goes, so that it can be opened afresh.
     QString mTransferHost;
     quint16 mTransferPort = 0;

@@ -6,6 +6,7 @@
 #include "linkresult.h"
 #include "linktimings.h"
 #include "linkwaits.h"
+#include "replybytes.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 
 using namespace LinkWaits;
+using ReplyBytes::isAnswerHead;
 
 namespace {
 
@@ -49,12 +51,6 @@ QByteArray controlFrame(char codeByte, QByteArray payload)
 bool isQuery(InstructionNum code)
 {
     return code == GetDeviceState || code == ReadFile || code == GetUsingPlayList;
-}
-
-bool isAnswerHead(const QByteArray &chunk, char codeByte)
-{
-    return chunk.size() >= 3 && chunk.at(0) == kMarker1 && chunk.at(1) == kMarker2 &&
-           chunk.at(2) == codeByte;
 }
 
 // The text part of an answer chunk as the debug log shows it.
@@ -142,7 +138,7 @@ int SocketManager::sendPassword(const QString &password)
     }
 
     const QByteArray reply = mControlTcpSocket->readAll();
-    if (reply.startsWith('1')) {
+    if (ReplyBytes::passwordAccepted(reply)) {
         qDebug() << "Tesk: auth is OK!";
         return ExchangeResult::Ok;
     }
@@ -150,8 +146,8 @@ int SocketManager::sendPassword(const QString &password)
     return ExchangeResult::PasswordRefused;
 }
 
-int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answer,
-                                   QByteArray payload)
+int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &answer,
+                                       QByteArray payload)
 {
     qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
     if (refusedWhileBusy("sendInstruction"))

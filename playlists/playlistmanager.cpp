@@ -248,6 +248,13 @@ int PlayListManager::getPlayingItemIndex(int &index)
         qDebug() << "socket response error, return";
         return PlayListResult::BadAnswer;
     }
+    return playingIndexFromAnswer(answer, index);
+}
+
+int PlayListManager::playingIndexFromAnswer(const QByteArray &answer, int &index)
+{
+    if (answer.size() <= kAnswerHeadSize)
+        return PlayListResult::BadAnswer;
     const QByteArray value = answer.mid(kAnswerHeadSize);
     if (value.size() == 1) {
         index = static_cast<signed char>(value.at(0));

@@ -36,6 +36,9 @@ public:
     int pausePlayer();
     int continuePlayer();
     int getPlayingItemIndex(int &index);
+    // The index in a GetUsingPlayList answer (one signed byte, or two bytes
+    // big-endian); PlayListResult::BadAnswer for any other length.
+    static int playingIndexFromAnswer(const QByteArray &answer, int &index);
     int playSpecificItem(int index);
     int playPrevPlayItem(int &index);
     int playNextPlayItem(int &index);

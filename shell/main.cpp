@@ -1,3 +1,4 @@
+#include "closesignals.h"
 #include "mainwindow.h"
 #include "startup.h"
 
@@ -67,7 +68,10 @@ int main(int argc, char *argv[])
         style.close();
     }
 
+    // Before the window: a stop asked for while it is built still counts.
+    CloseSignals closeSignals;
     MainWindow window;
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window, &QWidget::close);
     window.show();
     return app.exec();
 }

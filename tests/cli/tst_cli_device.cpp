@@ -139,8 +139,8 @@ private slots:
         // A file the device does not hold makes no playlist.
         const CliRun::Outcome r = cli("save-playlist", {"other", "missing.mp4"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains(mAddress + " FAILED: missing.mp4 is not on the device"),
-                 qPrintable(r.out));
+        QVERIFY2(r.err.contains(mAddress + " FAILED: missing.mp4 is not on the device"),
+                 qPrintable(r.err));
         QVERIFY(!QFile::exists(mData + "/other.txt"));
     }
 
@@ -196,7 +196,8 @@ private slots:
 
         const CliRun::Outcome r = cli("delete-video", {"notes.bin"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains("FAILED: no file notes.bin on the device"), qPrintable(r.out));
+        QVERIFY2(r.err.contains("FAILED: no file notes.bin on the device"), qPrintable(r.err));
+        QVERIFY2(!r.out.contains("FAILED"), qPrintable(r.out));
     }
 
     void logToStandardOutput()

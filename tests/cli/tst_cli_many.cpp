@@ -9,6 +9,50 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal for orvane-cli's standard input, so that it prompts;
+// the test types on the other side.
+class Terminal
+{
+public:
+    Terminal() : mMaster(::posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (mMaster >= 0 && (::grantpt(mMaster) != 0 || ::unlockpt(mMaster) != 0)) {
+            ::close(mMaster);
+            mMaster = -1;
+        }
+    }
+    ~Terminal()
+    {
+        if (mMaster >= 0)
+            ::close(mMaster);
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    bool isOpen() const { return mMaster >= 0; }
+    QString deviceName() const { return QString::fromLatin1(::ptsname(mMaster)); }
+    bool echoes() const
+    {
+        termios t;
+        return ::tcgetattr(mMaster, &t) != 0 || (t.c_lflag & ECHO) != 0;
+    }
+    bool type(const QByteArray &text) const
+    {
+        return ::write(mMaster, text.constData(), size_t(text.size())) == text.size();
+    }
+
+private:
+    int mMaster = -1;
+};
+
+} // namespace
+
 // Many devices at once, devices that fail half-way, and the passwords the
 // window remembers.
 class TestCliMany : public QObject
@@ -55,14 +99,15 @@ private slots:
                          addresses.at(1), "--device", addresses.at(2), "--jobs", "3"},
                         mHome.path(), withPassword());
         QCOMPARE(r.exitCode, 1);
+        // Results on standard output, the failure on standard error.
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        QVERIFY(lines.size() >= 3);
-        const QStringList summary = lines.mid(lines.size() - 3);
+        QVERIFY(lines.size() >= 2);
+        const QStringList summary = lines.mid(lines.size() - 2);
         QCOMPARE(summary.at(0), addresses.at(0) + " OK");
         QCOMPARE(summary.at(1), addresses.at(1) + " OK");
-        QVERIFY2(
-            summary.at(2).startsWith(addresses.at(2) + " FAILED: the device refused promo.bin"),
-            qPrintable(summary.at(2)));
+        QVERIFY2(!r.out.contains("FAILED"), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(addresses.at(2) + " FAILED: the device refused promo.bin"),
+                 qPrintable(r.err));
 
         const QByteArray content = TestFiles::readFile(file);
         for (int i = 0; i < 2; ++i) {
@@ -137,35 +182,77 @@ private slots:
         const CliRun::Outcome r =
             CliRun::run({"status", "--device", "192.168.2.1"}, mHome.path(), env);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains("192.168.2.1 FAILED: the device wants its password"),
-                 qPrintable(r.out));
+        QVERIFY2(r.err.contains("192.168.2.1 FAILED: the device wants its password"),
+                 qPrintable(r.err));
         QTRY_VERIFY(sim.output().contains("control connection from"));
         QVERIFY(!sim.output().contains("password accepted"));
         QVERIFY(!sim.output().contains("password refused"));
     }
 
-    // What a worker does with a password typed at the prompt: it asks its
-    // parent on its channel, and remembers an accepted one under the name
-    // the device answers the search with, for that address only.
-    void typedPasswordIsRemembered()
+    // What a worker does with the password its parent gives it: it asks on
+    // its channel, says when the device took it, and remembers nothing
+    // itself (the parent does, for typed passwords only).
+    void workerAsksForItsPassword()
     {
         SimProcess sim;
         QVERIFY(CliRun::startNetDevice(sim, "192.168.0.1", mPassword));
         QProcessEnvironment env;
-        env.insert("XDG_DATA_HOME", mHome.filePath("typed"));
+        env.insert("XDG_DATA_HOME", mHome.filePath("worker"));
         const CliRun::Outcome r =
             CliRun::run({"--worker", "--device", "192.168.0.1", "--", "status"}, mHome.path(), env,
                         mPassword.toUtf8() + '\n');
         QCOMPARE(r.exitCode, 0);
         const QList<QJsonObject> events = r.objects();
-        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.size(), 3);
         QCOMPARE(events.at(0), (QJsonObject{{"event", "password"}}));
-        QCOMPARE(events.at(1).value("event").toString(), QString("result"));
-        QVERIFY(events.at(1).value("ok").toBool());
+        QCOMPARE(events.at(1), (QJsonObject{{"event", "password_accepted"}}));
+        QCOMPARE(events.at(2).value("event").toString(), QString("result"));
+        QVERIFY(events.at(2).value("ok").toBool());
         QVERIFY(!r.out.contains(mPassword));
+        QVERIFY(!QFile::exists(mHome.filePath("worker/orvane/password.txt")));
+    }
+
+    // Passwords typed at the prompt for several devices served at once are
+    // all remembered, each under the name its device answers a search
+    // with, for its address only.
+    void typedPasswordsAreRemembered()
+    {
+        const QStringList addresses{"192.168.2.1", "192.168.0.1"};
+        const QStringList passwords{"12345678", "87654321"};
+        SimProcess sims[2];
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(CliRun::startNetDevice(sims[i], addresses.at(i), passwords.at(i)));
+        Terminal terminal;
+        QVERIFY(terminal.isOpen());
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", mHome.path());
+        env.insert("XDG_DATA_HOME", mHome.filePath("typed"));
+        env.remove("ORVANE_PASSWORD");
+        cli.setProcessEnvironment(env);
+        cli.setStandardInputFile(terminal.deviceName());
+        cli.start(QStringLiteral(ORVANE_CLI_PATH), {"status", "--jobs", "2", "--device",
+                                                    addresses.at(0), "--device", addresses.at(1)});
+        QVERIFY(cli.waitForStarted());
+        QByteArray err;
+        for (int answered = 0; answered < 2; ++answered) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (err += cli.readAllStandardError()).count("Password for ") > answered, 30000);
+            const int at = err.lastIndexOf("Password for ") + 13;
+            const int index = addresses.indexOf(QString::fromLatin1(err.mid(at).split(':').at(0)));
+            QVERIFY2(index >= 0, err.constData());
+            // The prompt has switched echo off, so what comes now is kept.
+            QTRY_VERIFY(!terminal.echoes());
+            QVERIFY(terminal.type(passwords.at(index).toLatin1() + '\n'));
+        }
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
         const QString file = mHome.filePath("typed/orvane/password.txt");
-        QCOMPARE(TestFiles::readFile(file),
-                 QByteArray("ORV_63K_192.168.0.1,12345678,192.168.0.1\n"));
+        QStringList entries =
+            QString::fromUtf8(TestFiles::readFile(file)).split('\n', Qt::SkipEmptyParts);
+        entries.sort();
+        QCOMPARE(entries, (QStringList{"ORV_63K_192.168.0.1,87654321,192.168.0.1",
+                                       "ORV_63K_192.168.2.1,12345678,192.168.2.1"}));
         QCOMPARE(TestFiles::fileMode(file), 0600);
         QCOMPARE(TestFiles::fileMode(mHome.filePath("typed/orvane")), 0700);
     }

@@ -19,6 +19,7 @@ public:
     int runToExit(const QStringList &arguments, QString *errorText);
     void stop();
 
+    qint64 processId() const { return mProcess.processId(); }
     QString output();
     QStringList outputLines();
 

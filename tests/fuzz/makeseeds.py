@@ -104,6 +104,44 @@ SEEDS = {
         "ascii": b"ORV_57Mabcd1234ORV_63Kzzzzzzzz\x01\x01\x01\x01",
         "comma-and-newline": b"a,bpw\nxc\rdp\x01\x01\x01\x01",
     },
+    # The first byte is the request's code.
+    "fuzz_answerhead": {
+        "state": b"\x0a" + head(0x0A) + b"\x01\x00",
+        "other-code": b"\x0c" + head(0x0A),
+        "short": b"\x0b\x35\xa4",
+    },
+    "fuzz_devicereplies": {
+        "accepted": b"1",
+        "refused": b"0 wrong",
+        "file-received": b"\x01\x01",
+        "file-refused": b"\x00",
+    },
+    "fuzz_playingindex": {
+        "one-byte": head(0x0C) + b"\x05",
+        "minus-one": head(0x0C) + b"\xff",
+        "two-bytes": head(0x0C) + b"\x01\x02",
+        "three-bytes": head(0x0C) + b"\x00\x01\x02",
+    },
+    "fuzz_devicetext": {
+        "latin": "Lobby screen".encode(),
+        "hebrew": "שלום.mp4".encode(),
+        "override": "\u202eexe.txt".encode(),
+        "isolates": "a\u2066b\u2069c\u200f".encode(),
+    },
+    "fuzz_clilog": {
+        "log": "5\ufffd\x0bboot ok\r\nwifi up\r\n".encode(),
+        "escapes": b"\x1b[2J\x1b]52;c;aGk=\x07\r\nok\rFAILED\n\xc2\x9b",
+        "bidi": "\u202eevil\n\u2066x".encode(),
+    },
+    "fuzz_workerline": {
+        "result": b'{"event":"result","device":"192.168.2.1","command":"videos","ok":true,'
+        b'"error":"","videos":[{"name":"\\u001b[2Ja.mp4","size":"1"}]}',
+        "status": b'{"event":"result","status":{"playlist":"%1\\u009b","playing_index":2,'
+        b'"clock":{"start":"\\u0007"},"versions":{"core":"\\u202e"}}}',
+        "password": b'{"event":"password"}',
+        "progress": b'{"event":"progress","file":"a\\r.mp4","stage":"sending","percent":5}',
+        "not-json": b"orvane-cli: something\n",
+    },
 }
 
 for target, files in SEEDS.items():

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 // The program's start before any window: whether a window can be opened,
 // its two options, its icon; and the built program answering its command
 // line as a user in a terminal sees it.
@@ -29,6 +31,8 @@ private slots:
     void iconSizes();
     void program_data();
     void program();
+    void closesOnSignal_data();
+    void closesOnSignal();
 };
 
 namespace {
@@ -300,6 +304,52 @@ void TestStartup::program()
     }
     // None of these opens the window, so none leaves a file behind.
     QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+namespace {
+
+// The window's search socket is bound once the window is built: the
+// program has started. The namespace holds no other program.
+bool searchPortBound()
+{
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file{QString::fromLatin1(table)};
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(":076D "))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestStartup::closesOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// A stop asked for by a signal ends the program as closing its window does:
+// a normal exit, not a death where it stood.
+void TestStartup::closesOnSignal()
+{
+    QFETCH(int, signal);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", work.path());
+    env.insert("XDG_RUNTIME_DIR", work.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVANE_PROGRAM), QStringList());
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(searchPortBound(), 20000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestStartup)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the device's short replies mean, as pure functions on the bytes.
+namespace ReplyBytes {
+
+// An answer chunk that starts with the answer head 35 A4 <code>.
+bool isAnswerHead(const QByteArray &chunk, char codeByte);
+// The password reply: accepted when its first byte is the digit 1.
+bool passwordAccepted(const QByteArray &reply);
+// The file acknowledgement: received when its first byte is 0x01; an empty
+// reply is none.
+bool fileReceived(const QByteArray &reply);
+
+} // namespace ReplyBytes

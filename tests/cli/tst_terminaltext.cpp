@@ -1,0 +1,175 @@
+#include "resultprinter.h"
+#include "terminaltext.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+// True when a terminal would act on a character of `text` instead of
+// showing it.
+bool holdsControl(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || TerminalText::isBidiControl(c))
+            return true;
+    }
+    return false;
+}
+
+// One device's result as a worker sends it, with `text` wherever the
+// device's own words go for `command`.
+QJsonObject resultWith(const QString &command, const QString &text)
+{
+    QJsonObject r{{"device", "192.168.2.1"}, {"command", command}, {"ok", true}, {"error", ""}};
+    if (command == "videos") {
+        r.insert("videos", QJsonArray{QJsonObject{{"name", text}, {"size", text}}});
+    } else if (command == "playlists") {
+        r.insert("playlists", QJsonArray{text, "other.txt"});
+        r.insert("in_use", text);
+    } else if (command == "show") {
+        r.insert("playlist", "lobby.txt");
+        r.insert("items", QJsonArray{QJsonObject{{"name", text}, {"size", text}, {"cycles", 2}}});
+    } else if (command == "status") {
+        r.insert("status",
+                 QJsonObject{{"versions",
+                              QJsonObject{{"core", text}, {"base_board", text}, {"fpga", text}}},
+                             {"clock", QJsonObject{{"on", true}, {"start", text}, {"stop", text}}},
+                             {"player", "playing"},
+                             {"playlist", text},
+                             {"playing_index", 1}});
+    } else if (command == "log") {
+        r.insert("log", "first line\r\n" + text + "\r\nlast line\r\n");
+    }
+    return r;
+}
+
+} // namespace
+
+// Device text reaches the terminal only as text: the plain output of every
+// command that prints what a device sent shows its control characters
+// escaped, and --json keeps them exactly.
+class TestTerminalText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "lobby.txt"
+                               << "lobby.txt";
+        QTest::newRow("non-ASCII letters")
+            << QString::fromUtf8("caf\u00e9 \u4e2d") << QString::fromUtf8("caf\u00e9 \u4e2d");
+        QTest::newRow("clear screen") << "\x1b[2J"
+                                      << "\\x1b[2J";
+        QTest::newRow("clipboard") << "\x1b]52;c;aGk=\x07"
+                                   << "\\x1b]52;c;aGk=\\a";
+        QTest::newRow("link") << "\x1b]8;;http://x\x1b\\a"
+                              << "\\x1b]8;;http://x\\x1b\\\\a";
+        QTest::newRow("carriage return") << "ok\rFAILED"
+                                         << "ok\\rFAILED";
+        QTest::newRow("line break") << "a\nb"
+                                    << "a\\nb";
+        QTest::newRow("tab") << "a\tb"
+                             << "a\\tb";
+        QTest::newRow("NUL and 0x1f") << QString(QChar(0)) + QChar(0x1f) << "\\x00\\x1f";
+        QTest::newRow("DEL") << "a\x7f"
+                             << "a\\x7f";
+        QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J"
+                                << "\\x9b2J";
+        QTest::newRow("C1 NEL") << QString(QChar(0x85)) << "\\x85";
+        QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "txt.exe"
+                                                << "\\u202etxt.exe";
+        QTest::newRow("isolates") << QString(QChar(0x2066)) + QChar(0x2069) << "\\u2066\\u2069";
+        QTest::newRow("marks") << QString(QChar(0x200e)) + QChar(0x200f) + QChar(0x061c)
+                               << "\\u200e\\u200f\\u061c";
+        QTest::newRow("backslash") << "a\\x1b"
+                                   << "a\\\\x1b";
+    }
+
+    void escaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString out = TerminalText::escaped(text);
+        QCOMPARE(out, shown);
+        QVERIFY(!holdsControl(out));
+    }
+
+    void hostileNamesInPlainOutput_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const struct
+        {
+            const char *name;
+            QString text;
+            QString shown;
+        } hostile[] = {
+            {"clear screen", "x\x1b[2Jy.mp4", "x\\x1b[2Jy.mp4"},
+            {"clipboard", "\x1b]52;c;cm0gLXJm\x07.txt", "\\x1b]52;c;cm0gLXJm\\a.txt"},
+            {"link", "\x1b]8;;http://e.test\x1b\\a\x1b]8;;\x1b\\",
+             "\\x1b]8;;http://e.test\\x1b\\\\a\\x1b]8;;\\x1b\\\\"},
+            {"carriage return", "evil\r192.168.2.1 OK", "evil\\r192.168.2.1 OK"},
+            {"C1 CSI", QString(QChar(0x9b)) + "2J", "\\x9b2J"},
+            {"bidi override", QString(QChar(0x202e)) + "4pm.txt", "\\u202e4pm.txt"},
+        };
+        for (const char *command : {"videos", "playlists", "show", "status", "log"}) {
+            for (const auto &h : hostile)
+                QTest::addRow("%s, %s", command, h.name) << command << h.text << h.shown;
+        }
+    }
+
+    void hostileNamesInPlainOutput()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QStringList lines = ResultPrinter::plainLines(resultWith(command, text));
+        const QString out = lines.join('\n');
+        QVERIFY2(out.contains(shown), qPrintable(out));
+        for (const QString &line : out.split('\n'))
+            QVERIFY2(!holdsControl(line), qPrintable(line));
+    }
+
+    void statusPlaylistLine_data()
+    {
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none in use") << "" << 0 << "playlist     none";
+        QTest::newRow("in use") << "lobby.txt" << 3 << "playlist     lobby.txt (item 3)";
+        QTest::newRow("placeholders in the name")
+            << "%1%2.txt" << 1 << "playlist     %1%2.txt (item 1)";
+    }
+
+    void statusPlaylistLine()
+    {
+        QFETCH(QString, playlist);
+        QFETCH(int, index);
+        QFETCH(QString, line);
+        QJsonObject r = resultWith("status", "x");
+        QJsonObject status = r.value("status").toObject();
+        status.insert("playlist", playlist);
+        status.insert("playing_index", index);
+        r.insert("status", status);
+        const QStringList lines = ResultPrinter::plainLines(r);
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+    }
+
+    // The log keeps its own lines; only a lone CR is shown.
+    void logLinesStayLines()
+    {
+        QJsonObject r = resultWith("log", "");
+        r.insert("log", "one\r\ntwo\rthree\r\n\r\nfour\r\n");
+        QCOMPARE(ResultPrinter::plainLines(r), QStringList{"one\ntwo\\rthree\n\nfour"});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTerminalText)
+#include "tst_terminaltext.moc"
