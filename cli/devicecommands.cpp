@@ -6,6 +6,7 @@
 #include "maincontroller.h"
 #include "playerstate.h"
 #include "playlistresult.h"
+#include "revertcommand.h"
 #include "settingsresult.h"
 
 #include <QDeadlineTimer>
@@ -79,6 +80,8 @@ QString DeviceCommands::run(QJsonObject &result)
         return log(result);
     if (c == QLatin1String("firmware"))
         return firmware(result);
+    if (c == QLatin1String("revert"))
+        return RevertCommand(mRequest, mSession).run(result);
     ContentDeployer deployer(mSession);
     if (c == QLatin1String("upload"))
         return deployer.upload(mRequest.arguments, result);

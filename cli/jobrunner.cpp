@@ -112,6 +112,7 @@ void JobRunner::onFinished(int index)
     mProcesses[index] = nullptr;
     process->deleteLater();
     mPrinter.result(mResults.at(index));
+    emit deviceEnded(mResults.at(index));
     --mRunning;
     if (mNext < mRequest.devices.size())
         startNext();

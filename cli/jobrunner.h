@@ -25,6 +25,10 @@ public:
     // Results in the order the devices were given.
     QList<QJsonObject> run();
 
+signals:
+    // One device's result, as it ends.
+    void deviceEnded(const QJsonObject &result);
+
 private:
     void startNext();
     void onOutput(int index);

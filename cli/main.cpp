@@ -2,7 +2,12 @@
 #include "devicecommands.h"
 #include "devicesearch.h"
 #include "devicesession.h"
+#include "fleetcommands.h"
+#include "fleetoptions.h"
+#include "fleetselection.h"
+#include "hostlookup.h"
 #include "jobrunner.h"
+#include "journalwriter.h"
 #include "resultprinter.h"
 #include "workerchannel.h"
 
@@ -40,10 +45,15 @@ int runWorker(const CliRequest &request)
     if (!work.isValid() || !QDir::setCurrent(work.path())) {
         error = QStringLiteral("cannot make a working directory");
     } else {
-        DeviceSession session(request);
-        error = session.connectToDevice();
-        if (error.isEmpty())
-            error = DeviceCommands(request, session).run(result);
+        // A host name is looked up here, at the start of its device's job.
+        CliRequest target = request;
+        error = HostLookup::resolve(request.devices.value(0), target.resolvedAddress);
+        if (error.isEmpty()) {
+            DeviceSession session(target);
+            error = session.connectToDevice();
+            if (error.isEmpty())
+                error = DeviceCommands(target, session).run(result);
+        }
     }
     result.insert(QStringLiteral("ok"), error.isEmpty());
     result.insert(QStringLiteral("error"), error);
@@ -66,7 +76,7 @@ int runSearch(const CliRequest &request)
     }
     if (devices.isEmpty() && !request.json)
         printLine(stderr, QStringLiteral("no device answered the search"));
-    return 0;
+    return request.addFound ? FleetCommands::addFound(devices) : 0;
 }
 
 } // namespace
@@ -98,12 +108,35 @@ int main(int argc, char *argv[])
         WorkerChannel::open();
         return runWorker(request);
     }
+    if (FleetOptions::isLocal(request.command))
+        return FleetCommands::run(request);
     if (request.command == QLatin1String("search"))
         return runSearch(request);
 
+    switch (FleetSelection::resolve(request, message)) {
+    case FleetSelection::Outcome::NothingSelected:
+        printLine(stderr, QStringLiteral("orvane-cli: ") + message);
+        return 2;
+    case FleetSelection::Outcome::StoreFailed:
+        printLine(stderr, QStringLiteral("orvane-cli: ") + message);
+        return 1;
+    case FleetSelection::Outcome::Ready:
+        break;
+    }
+    JournalWriter journal(request);
+    const StoreResult journalOpened = journal.open();
+    // A damaged or newer database is the user's to look at before any
+    // change goes unrecorded; one that cannot be written turns the journal off.
+    if (journalOpened.code == StoreCode::Corrupt || journalOpened.code == StoreCode::NewerSchema) {
+        printLine(stderr, QStringLiteral("orvane-cli: ") + journalOpened.reason);
+        return 1;
+    }
+
     ResultPrinter printer(request);
     JobRunner runner(request, printer);
+    QObject::connect(&runner, &JobRunner::deviceEnded, &journal, &JournalWriter::add);
     const QList<QJsonObject> results = runner.run();
+    journal.flush();
     printer.summary(results);
     for (const QJsonObject &result : results) {
         if (!result.value(QStringLiteral("ok")).toBool())
