@@ -188,6 +188,23 @@ private slots:
         QCOMPARE(cli({"inventory", "list", "--json"}).objects().size(), 1);
     }
 
+    void searchAddsWhatItFinds()
+    {
+        QCOMPARE(cli({"inventory", "add", mFirst, "--model", "63K", "--tag", "site=hall"}).exitCode,
+                 0);
+        const CliRun::Outcome r = cli({"search", "--add"});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> devices = cli({"inventory", "list", "--json"}).objects();
+        QCOMPARE(devices.size(), 2);
+        // A device already kept keeps its model and tags and gains its name.
+        QCOMPARE(devices.at(0).value("address").toString(), mFirst);
+        QCOMPARE(devices.at(0).value("model").toString(), QString("63K"));
+        QCOMPARE(devices.at(0).value("tags").toObject().value("site").toString(), QString("hall"));
+        QCOMPARE(devices.at(0).value("name").toString(), "ORV_63K_" + mFirst);
+        QCOMPARE(devices.at(1).value("address").toString(), mSecond);
+        QCOMPARE(devices.at(1).value("name").toString(), "ORV_63K_" + mSecond);
+    }
+
     void inventoryImportExport()
     {
         const QString file = mHome.filePath("fleet.txt");
