@@ -42,8 +42,9 @@ struct CliRequest
     QString resolvedAddress;
     // inventory add and tag: the tags; journal: --since; search: --add.
     QMap<QString, QString> tags;
-    // inventory add: --mode when given.
+    // inventory add: --mode when given, --note.
     QString inventoryMode;
+    QString note;
     QDateTime since;
     bool addFound = false;
 

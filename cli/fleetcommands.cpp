@@ -42,10 +42,13 @@ QString tagText(const DeviceRecord &record)
 QString recordLine(const DeviceRecord &r)
 {
     const QString dash = QStringLiteral("-");
-    return QStringLiteral("%1  %2  %3  %4  %5")
-        .arg(r.address, r.model.isEmpty() ? dash : r.model, r.mode,
-             r.name.isEmpty() ? dash : r.name, tagText(r))
-        .trimmed();
+    QString line = QStringLiteral("%1  %2  %3  %4  %5")
+                       .arg(r.address, r.model.isEmpty() ? dash : r.model, r.mode,
+                            r.name.isEmpty() ? dash : r.name, tagText(r))
+                       .trimmed();
+    if (!r.note.isEmpty())
+        line += QStringLiteral("  # ") + r.note;
+    return line;
 }
 
 // "in_use old.txt -> new.txt" for the keys before and after hold.
@@ -97,6 +100,7 @@ int FleetCommands::inventory(const CliRequest &r)
         record.model = r.model;
         record.mode = r.inventoryMode;
         record.tags = r.tags;
+        record.note = r.note;
         result = inventory.add(record);
         if (result.ok())
             result = inventory.find(address, record);

@@ -12,6 +12,7 @@ const QString kNotTag = QStringLiteral("not-tag");
 const QString kAll = QStringLiteral("all");
 const QString kSince = QStringLiteral("since");
 const QString kAdd = QStringLiteral("add");
+const QString kNote = QStringLiteral("note");
 
 QString readTags(const QStringList &texts, QVector<DeviceTag> &tags)
 {
@@ -92,6 +93,8 @@ QList<QCommandLineOption> FleetOptions::options()
         QCommandLineOption(kSince, QStringLiteral("journal: rows from this time on (local)."),
                            QStringLiteral("YYYY-MM-DD[THH:MM]")),
         QCommandLineOption(kAdd, QStringLiteral("search: add what it finds to the inventory.")),
+        QCommandLineOption(kNote, QStringLiteral("inventory add: a note on the device."),
+                           QStringLiteral("text")),
     };
 }
 
@@ -120,9 +123,16 @@ QString FleetOptions::read(const QCommandLineParser &parser, CliRequest &r)
             r.tags.insert(tag.key, tag.value);
         if (parser.isSet(QStringLiteral("mode")))
             r.inventoryMode = parser.value(QStringLiteral("mode"));
+        r.note = parser.value(kNote);
+        for (const QChar c : qAsConst(r.note)) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                return QStringLiteral("--note: no control characters");
+        }
     } else {
         r.selection.tags = tags;
     }
+    if (parser.isSet(kNote) && !addsTags)
+        return QStringLiteral("--note goes with inventory add");
     r.selection.all = parser.isSet(kAll);
     r.addFound = parser.isSet(kAdd);
     if (r.addFound && r.command != QLatin1String("search"))

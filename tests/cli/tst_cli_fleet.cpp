@@ -91,6 +91,9 @@ private slots:
             << QStringList{"use", "morning", d, "--since", "2026-01-01"}
             << "--since goes with journal";
         QTest::newRow("add elsewhere") << QStringList{"status", d, "--add"} << "--add";
+        QTest::newRow("note elsewhere") << QStringList{"status", d, "--note", "x"} << "--note";
+        QTest::newRow("note with a line break")
+            << QStringList{"inventory", "add", mFirst, "--note", "a\nb"} << "control";
         QTest::newRow("password word") << QStringList{"password", "keep", mFirst} << "password:";
         QTest::newRow("selection in normal mode")
             << QStringList{"status", "--mode", "normal", "--model", "63K", "--all"}
@@ -182,7 +185,8 @@ private slots:
         QCOMPARE(second.value(second.indexOf("--model") + 1), secondModel);
 
         // The devices file's tags are not the inventory's: nothing is added.
-        const CliRun::Outcome r = cli(QStringList{"status", "--devices", list, "--json"} + options);
+        const CliRun::Outcome r =
+            cli(QStringList{"status", "--devices", list, "--json", "--jobs", "1"} + options);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(devicesOf(r), (QStringList{mFirst, mSecond}));
         QCOMPARE(cli({"inventory", "list", "--json"}).objects().size(), 1);
@@ -222,13 +226,15 @@ private slots:
         QVERIFY2(refused.err.contains("line 2: unknown model"), qPrintable(refused.err));
         QCOMPARE(cli({"inventory", "list", "--json"}).objects().size(), 2);
         QCOMPARE(cli({"inventory", "untag", "10.7.0.1", "site"}).exitCode, 0);
+        QCOMPARE(cli({"inventory", "add", "10.7.0.1", "--note", "behind the bar"}).out,
+                 QString("10.7.0.1  63K  net  -  floor=1  # behind the bar\n"));
         QCOMPARE(cli({"inventory", "remove", "screen-2.example"}).exitCode, 0);
         const CliRun::Outcome gone = cli({"inventory", "remove", "screen-2.example"});
         QCOMPARE(gone.exitCode, 1);
         QVERIFY(gone.err.contains("not in the inventory"));
         QCOMPARE(cli({"inventory", "export", "--json"}).out.trimmed(),
                  QString(R"({"address":"10.7.0.1","mode":"net","model":"63K","name":"",)"
-                         R"("note":"","tags":{"floor":"1"}})"));
+                         R"("note":"behind the bar","tags":{"floor":"1"}})"));
     }
 
     void journalAndRevert()
