@@ -123,6 +123,18 @@ int FleetCommands::inventory(const CliRequest &r)
     } else {
         QVector<DeviceRecord> records;
         result = inventory.list(records);
+        // A selection narrows the list; the inventory's order is kept.
+        if (!r.devices.isEmpty() || r.selection.usesInventory()) {
+            DeviceSelection selection = r.selection;
+            selection.devices = r.devices;
+            const QStringList chosen = selection.resolve(records);
+            QVector<DeviceRecord> kept;
+            for (const DeviceRecord &record : qAsConst(records)) {
+                if (chosen.contains(record.address))
+                    kept.append(record);
+            }
+            records = kept;
+        }
         for (const DeviceRecord &record : qAsConst(records)) {
             if (r.json)
                 printJson(record.toJson());

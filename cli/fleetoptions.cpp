@@ -145,9 +145,10 @@ QString FleetOptions::read(const QCommandLineParser &parser, CliRequest &r)
             return QStringLiteral("--since: YYYY-MM-DD or YYYY-MM-DDTHH:MM");
     }
     const bool selects = r.selection.usesInventory();
+    const bool lists = isInventory(r, "list") || isInventory(r, "export");
     if (selects &&
         (r.command == QLatin1String("search") || r.command == QLatin1String("password") ||
-         (r.command == QLatin1String("inventory") && !addsTags)))
+         (r.command == QLatin1String("inventory") && !addsTags && !lists)))
         return QStringLiteral("%1 takes no --tag, --not-tag or --all").arg(r.command);
     return QString();
 }

@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(cli({"inventory", "export"}).out,
                  QString("10.7.0.1 model=63K mode=net floor=1 site=hall\n"
                          "screen-2.example mode=normal\n"));
+        QCOMPARE(cli({"inventory", "export", "--not-tag", "site=hall"}).out,
+                 QString("screen-2.example mode=normal\n"));
         // A file with a bad line adds nothing at all.
         QVERIFY(TestFiles::writeFile(file, "10.7.0.9\n10.7.0.8 model=99Z\n"));
         const CliRun::Outcome refused = cli({"inventory", "import", file});
