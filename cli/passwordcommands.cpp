@@ -76,8 +76,14 @@ QString PasswordCommands::set(const QString &address)
         return QStringLiteral("cannot create %1").arg(dir);
     PasswordStore store(storePath());
     store.load();
-    if (!store.remember(name, password, address) || !store.save())
-        return QStringLiteral("cannot write %1").arg(storePath());
+    if (!store.remember(name, password, address))
+        return QStringLiteral("not remembered: %1 has another password remembered at other "
+                              "addresses; forget those first")
+            .arg(name);
+    if (!store.save()) {
+        const QString problem = store.problemText();
+        return problem.isEmpty() ? QStringLiteral("cannot write %1").arg(storePath()) : problem;
+    }
     return QString();
 }
 
