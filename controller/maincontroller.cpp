@@ -135,6 +135,11 @@ bool MainController::isDeviceConnected()
     return mDeviceConnection->isDeviceConnected();
 }
 
+QString MainController::connectFailureReason() const
+{
+    return mDeviceConnection->lastFailureReason();
+}
+
 const QString &MainController::getDeviceVersionList()
 {
     return mDeviceConnection->getDeviceVersionList();

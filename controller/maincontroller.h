@@ -42,6 +42,9 @@ public:
     int deviceWorkingMode();
     int sendPassword(QString password);
     bool isDeviceConnected();
+    // Why the last connection attempt failed, in a sentence; empty when it
+    // did not fail in the connection itself.
+    QString connectFailureReason() const;
     const QString &getDeviceVersionList();
     QString getConnectedDeviceName();
     bool is4gDevice();

@@ -61,38 +61,6 @@ bool hasExtensionFrom(const QString &path, const QStringList &extensions)
     return false;
 }
 
-QStringList transcodeArguments(const QString &input, const QString &size, const QString &output)
-{
-    const bool video = FileSendWorker::isVideoFile(input);
-    const bool gif = !video && input.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
-    const bool still = !video && !gif;
-
-    QStringList args{QStringLiteral("-y")};
-    if (gif)
-        args << QStringLiteral("-f") << QStringLiteral("gif");
-    else if (still)
-        args << QStringLiteral("-loop") << QStringLiteral("1");
-    args << QStringLiteral("-i") << input;
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264");
-    args << QStringLiteral("-vprofile") << QStringLiteral("baseline");
-    args << QStringLiteral("-level") << (still ? QStringLiteral("3") : QStringLiteral("30"));
-    args << QStringLiteral("-s") << size;
-    args << QStringLiteral("-r") << QStringLiteral("24");
-    args << QStringLiteral("-refs") << QStringLiteral("1");
-    args << QStringLiteral("-b:v") << QStringLiteral("1M");
-    args << QStringLiteral("-maxrate") << QStringLiteral("1M");
-    args << QStringLiteral("-bufsize") << QStringLiteral("2M");
-    args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
-    if (video)
-        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-ar")
-             << QStringLiteral("22050");
-    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
-    if (still)
-        args << QStringLiteral("-t") << QStringLiteral("5");
-    args << output;
-    return args;
-}
-
 // Streams the source into the already open working copy.
 bool copyInto(const QString &sourcePath, QFile &target)
 {
@@ -133,6 +101,44 @@ FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
 
 FileSendWorker::~FileSendWorker() = default;
 
+QStringList FileSendWorker::transcodeArguments(const QString &input, const QString &size,
+                                               const QString &output)
+{
+    const bool video = isVideoFile(input);
+    const bool gif = !video && input.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    const bool still = !video && !gif;
+
+    QStringList args{QStringLiteral("-y")};
+    if (gif)
+        args << QStringLiteral("-f") << QStringLiteral("gif");
+    else if (still)
+        args << QStringLiteral("-loop") << QStringLiteral("1");
+    args << QStringLiteral("-i") << input;
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    args << QStringLiteral("-vprofile") << QStringLiteral("baseline");
+    args << QStringLiteral("-level") << (still ? QStringLiteral("3") : QStringLiteral("30"));
+    args << QStringLiteral("-s") << size;
+    args << QStringLiteral("-r") << QStringLiteral("24");
+    args << QStringLiteral("-refs") << QStringLiteral("1");
+    args << QStringLiteral("-b:v") << QStringLiteral("1M");
+    args << QStringLiteral("-maxrate") << QStringLiteral("1M");
+    args << QStringLiteral("-bufsize") << QStringLiteral("2M");
+    args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
+    if (video)
+        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-ar")
+             << QStringLiteral("22050");
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
+    if (still)
+        args << QStringLiteral("-t") << QStringLiteral("5");
+    args << output;
+    return args;
+}
+
+QString FileSendWorker::transcodeScript()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../ffmpeg/ffmpeg.sh");
+}
+
 QString FileSendWorker::outputDirectory(const QString &transcodeDir)
 {
     // Made again when it went (the cache emptied while running) or when the
@@ -158,7 +164,6 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     if (resolution.isEmpty())
         resolution = kDefaultResolution;
 
-    const QString appDir = QCoreApplication::applicationDirPath();
     const QString workDir = TranscodeLocation::directory();
     const QString transcodeDir = workDir + QStringLiteral("/transcode");
     // Neither place can be made: the file fails, and nothing may be written
@@ -198,7 +203,7 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     const bool outputCleared =
         haveDirs && (!QFileInfo::exists(outputPath) || QFile::remove(outputPath));
 
-    const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
+    const QString script = transcodeScript();
     const QStringList args = transcodeArguments(workingPath, resolution, outputPath);
     qDebug().noquote() << "transcode commad" << script << args.join(QLatin1Char(' '));
 

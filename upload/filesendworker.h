@@ -26,6 +26,12 @@ public:
     // Always returns the output path; *ok (when given) tells whether it
     // holds this run's result. A failed run leaves nothing there.
     QString transcodeToValidFile(const QString &path, QString resolution, bool *ok = nullptr);
+    // The transcoder's arguments for `input` (its extension decides which
+    // kind), scaled to `size`, writing `output`.
+    static QStringList transcodeArguments(const QString &input, const QString &size,
+                                          const QString &output);
+    // The script that runs the transcoder, beside the program.
+    static QString transcodeScript();
 
 public slots:
     int sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);
