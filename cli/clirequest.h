@@ -1,6 +1,10 @@
 #pragma once
 
+#include "deviceselection.h"
+
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -40,4 +44,29 @@ struct CliRequest
     // Worker only: the files the parent prepared for this device, as JSON
     // (PreparedContent).
     QString prepared;
+
+    // --tag, --not-tag, --all: drawn from the inventory before the workers
+    // start, into `devices`.
+    DeviceSelection selection;
+    // Each device's model when --model is not given: the inventory's, else
+    // the devices file's.
+    QMap<QString, QString> deviceModels;
+    // A worker's device as a host name resolved to: where it connects.
+    QString resolvedAddress;
+    // inventory add and tag: the tags; journal: --since; search: --add.
+    QMap<QString, QString> tags;
+    // inventory add: --mode when given, --note.
+    QString inventoryMode;
+    QString note;
+    QDateTime since;
+    bool addFound = false;
+
+    QString modelFor(const QString &device) const
+    {
+        return model.isEmpty() ? deviceModels.value(device) : model;
+    }
+    QString connectAddress() const
+    {
+        return resolvedAddress.isEmpty() ? devices.value(0) : resolvedAddress;
+    }
 };

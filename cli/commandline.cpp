@@ -1,6 +1,8 @@
 #include "commandline.h"
 
 #include "deviceconnection.h"
+#include "devicelistfile.h"
+#include "fleetoptions.h"
 #include "playlistfilename.h"
 
 #include <QCommandLineParser>
@@ -39,6 +41,10 @@ const QMap<QString, Arity> &commands()
         {QStringLiteral("log"), {0, 0}},
         {QStringLiteral("firmware"), {1, 1}},
         {QStringLiteral("deploy"), {2, -1}},
+        {QStringLiteral("revert"), {0, 0}},
+        {QStringLiteral("inventory"), {1, -1}},
+        {QStringLiteral("journal"), {0, 0}},
+        {QStringLiteral("password"), {2, 2}},
     };
     return table;
 }
@@ -62,7 +68,15 @@ const char kDescription[] =
     "  set clock on HH:MM[:SS] HH:MM[:SS] | set clock off\n"
     "  log                                 the device's log\n"
     "  firmware FILE                       update, wait for the restart, show versions\n"
+    "  revert                              use again the playlist the last change replaced\n"
+    "  inventory list | export             the devices kept, with models and tags\n"
+    "  inventory add ADDRESS [--model M] [--mode net|normal] [--tag K=V]...\n"
+    "  inventory remove ADDRESS | import FILE\n"
+    "  inventory tag ADDRESS K=V... | untag ADDRESS K...\n"
+    "  journal [--since YYYY-MM-DD[THH:MM]]  the changes made, by whom, before and after\n"
+    "  password set ADDRESS | forget ADDRESS  remember (prompted) or forget a password\n"
     "\n"
+    "Devices: --device, --devices FILE, --tag K=V, --not-tag K=V, --all (the inventory).\n"
     "Net mode passwords: remembered ones, else ORVANE_PASSWORD, else a prompt.\n"
     "Exit status: 0 every device succeeded, 1 one or more failed, 2 usage error.";
 
@@ -194,42 +208,44 @@ QString checkArguments(CliRequest &r)
     return QString();
 }
 
-QString readDevicesFile(const QString &path, QStringList &devices)
+// Addresses with optional `model=` words, which give those devices' models.
+QString readDevicesFile(const QString &path, CliRequest &r)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("cannot read the devices file: ") + path;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        line = line.left(line.indexOf(QLatin1Char('#'))).trimmed();
-        if (!line.isEmpty())
-            devices.append(line);
+    QVector<DeviceRecord> records;
+    const QString error = DeviceListFile::read(path, records);
+    for (const DeviceRecord &record : qAsConst(records)) {
+        r.devices.append(record.address);
+        if (!record.model.isEmpty())
+            r.deviceModels.insert(record.address, record.model);
     }
-    return QString();
+    return error;
 }
 
 QString checkDevices(CliRequest &r)
 {
     for (QString &device : r.devices) {
+        const QString error = DeviceRecord::checkAddress(device);
+        if (!error.isEmpty())
+            return error;
+        // An address in one spelling; a host name stays as given.
         const QString normal = CommandLine::normalAddress(device);
-        if (normal.isEmpty())
-            return QStringLiteral("not an address: ") + device;
-        device = normal;
+        if (!normal.isEmpty())
+            device = normal;
     }
     // One device under two spellings is served once.
     r.devices.removeDuplicates();
-    if (r.command == QLatin1String("search"))
+    if (r.command == QLatin1String("search") || r.command == QLatin1String("journal"))
         return QString();
     if (r.normalMode) {
         if (r.model.isEmpty())
             return QStringLiteral("normal mode needs --model");
-        if (!r.devices.isEmpty())
+        if (!r.devices.isEmpty() || r.selection.usesInventory())
             return QStringLiteral("normal mode reaches the model's own address; no --device");
         DeviceInfo info;
         info.setDeviceInfo(r.model);
         r.devices = QStringList{info.ipAddress()};
-    } else if (r.devices.isEmpty()) {
-        return QStringLiteral("no device: give --device ADDRESS or --devices FILE");
+    } else if (r.devices.isEmpty() && !r.selection.usesInventory()) {
+        return QStringLiteral("no device: give --device ADDRESS, --devices FILE, --tag or --all");
     }
     if (r.worker && r.devices.size() != 1)
         return QStringLiteral("a worker serves one device");
@@ -351,6 +367,7 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
     QCommandLineOption prepared(QStringLiteral("prepared"), QString(), QStringLiteral("json"));
     prepared.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({help, version, device, devices, mode, model, jobs, json, worker, prepared});
+    parser.addOptions(FleetOptions::options());
     const QList<QCommandLineOption> rollout = addRolloutOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (above)."),
                                  QStringLiteral("command [arguments]"));
@@ -392,15 +409,19 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
         message =
             QStringLiteral("--model: one of ") + QString::fromLatin1(DeviceConnection::kModelList);
     else if (parser.isSet(devices))
-        message = readDevicesFile(parser.value(devices), r.devices);
+        message = readDevicesFile(parser.value(devices), r);
+    if (message.isEmpty())
+        message = FleetOptions::read(parser, r);
     if (message.isEmpty())
         message = readRolloutOptions(parser, rollout, r);
     r.prepared = parser.value(prepared);
     if (message.isEmpty()) {
         r.normalMode = modeText == QLatin1String("normal");
-        message = checkArguments(r);
+        message =
+            FleetOptions::isLocal(r.command) ? FleetOptions::checkLocal(r) : checkArguments(r);
     }
-    if (message.isEmpty())
+    if (message.isEmpty() && r.command != QLatin1String("inventory") &&
+        r.command != QLatin1String("password"))
         message = checkDevices(r);
     return message.isEmpty() ? Outcome::Run : Outcome::UsageError;
 }
@@ -410,8 +431,9 @@ QStringList CommandLine::workerArguments(const CliRequest &r, const QString &dev
 {
     QStringList args{QStringLiteral("--worker"), QStringLiteral("--mode"),
                      r.normalMode ? QStringLiteral("normal") : QStringLiteral("net")};
-    if (!r.model.isEmpty())
-        args << QStringLiteral("--model") << r.model;
+    const QString deviceModel = r.modelFor(device);
+    if (!deviceModel.isEmpty())
+        args << QStringLiteral("--model") << deviceModel;
     if (!r.normalMode)
         args << QStringLiteral("--device") << device;
     if (r.check)

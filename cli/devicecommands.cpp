@@ -7,6 +7,7 @@
 #include "maincontroller.h"
 #include "playerstate.h"
 #include "playlistresult.h"
+#include "revertcommand.h"
 #include "settingsresult.h"
 #include "signalguard.h"
 
@@ -75,6 +76,11 @@ QString DeviceCommands::run(QJsonObject &result, bool &changed)
         return log(result);
     if (c == QLatin1String("firmware"))
         return firmware(result, changed);
+    if (c == QLatin1String("revert")) {
+        const QString error = RevertCommand(mRequest, mSession).run(result);
+        changed = result.value(QStringLiteral("changed")).toBool();
+        return error;
+    }
     ContentDeployer deployer(mRequest, mSession);
     if (c == QLatin1String("upload"))
         return deployer.upload(result, changed);

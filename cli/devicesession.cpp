@@ -18,7 +18,7 @@ constexpr int kNoResult = -1;
 } // namespace
 
 DeviceSession::DeviceSession(const CliRequest &request)
-    : mController(MainController::getInstance()), mAddress(request.devices.value(0)),
+    : mController(MainController::getInstance()), mAddress(request.connectAddress()),
       mNormalMode(request.normalMode), mModel(request.model)
 {
     mInfo.setDeviceInfo(mModel);

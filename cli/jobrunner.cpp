@@ -248,6 +248,7 @@ void JobRunner::onFinished(int index)
     mProcesses[index] = nullptr;
     process->deleteLater();
     mPrinter.result(mResults.at(index));
+    emit deviceEnded(mResults.at(index));
     --mRunning;
     mPolicy->ended(index, mResults.at(index).value(QStringLiteral("ok")).toBool());
     startWhatMayStart();

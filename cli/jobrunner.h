@@ -57,6 +57,10 @@ public:
     // killed.
     static constexpr int kStopGraceMs = 10000;
 
+signals:
+    // One device's result, as it ends.
+    void deviceEnded(const QJsonObject &result);
+
 private:
     void startNext(int index);
     void startWhatMayStart();

@@ -2,7 +2,12 @@
 #include "devicecommands.h"
 #include "devicesearch.h"
 #include "devicesession.h"
+#include "fleetcommands.h"
+#include "fleetoptions.h"
+#include "fleetselection.h"
+#include "hostlookup.h"
 #include "jobrunner.h"
+#include "journalwriter.h"
 #include "maincontroller.h"
 #include "preparedcontent.h"
 #include "resultprinter.h"
@@ -58,21 +63,26 @@ int runWorker(const CliRequest &request)
     if (!work.isValid() || !QDir::setCurrent(work.path())) {
         error = QStringLiteral("cannot make a working directory");
     } else {
-        DeviceSession session(request);
-        // The controller retries a failed read; a device that went silent
-        // would keep a job waiting through dozens of requests.
-        session.controller()->setSilenceLimit(2);
-        error = session.connectToDevice();
+        // A host name is looked up here, at the start of its device's job.
+        CliRequest target = request;
         bool changed = false;
-        if (error.isEmpty())
-            error = SignalGuard::stopReason();
-        if (error.isEmpty())
-            error = DeviceCommands(request, session).run(result, changed);
+        error = HostLookup::resolve(request.devices.value(0), target.resolvedAddress);
+        if (error.isEmpty()) {
+            DeviceSession session(target);
+            // The controller retries a failed read; a device that went silent
+            // would keep a job waiting through dozens of requests.
+            session.controller()->setSilenceLimit(2);
+            error = session.connectToDevice();
+            if (error.isEmpty())
+                error = SignalGuard::stopReason();
+            if (error.isEmpty())
+                error = DeviceCommands(target, session).run(result, changed);
+            const QString name = session.controller()->getConnectedDeviceName();
+            if (!name.isEmpty())
+                result.insert(QStringLiteral("name"), name);
+        }
         // In a check: whether the run would change the device.
         result.insert(QStringLiteral("changed"), changed);
-        const QString name = session.controller()->getConnectedDeviceName();
-        if (!name.isEmpty())
-            result.insert(QStringLiteral("name"), name);
     }
     if (!error.isEmpty() && MainController::getInstance()->hasDeviceFallenSilent())
         error = QStringLiteral("the device stopped answering");
@@ -103,7 +113,7 @@ int runSearch(const CliRequest &request)
     }
     if (devices.isEmpty() && !request.json)
         printLine(stderr, QStringLiteral("no device answered the search"));
-    return 0;
+    return request.addFound ? FleetCommands::addFound(devices) : 0;
 }
 
 // Only the devices whose last run of this command failed (--retry-failed).
@@ -123,7 +133,7 @@ bool keepLastFailed(CliRequest &request, const SentManifest &store)
     return true;
 }
 
-int runDevices(CliRequest &request)
+int runDevices(CliRequest &request, JournalWriter &journal)
 {
     SentManifest store;
     if (request.retryFailed && !keepLastFailed(request, store))
@@ -157,7 +167,9 @@ int runDevices(CliRequest &request)
     runner.setRecorded([&store](const QString &device, const ContentEntry &entry) {
         return store.recorded(device, entry.sentAs, entry.size, entry.sha256);
     });
+    QObject::connect(&runner, &JobRunner::deviceEnded, &journal, &JournalWriter::add);
     const QList<QJsonObject> results = runner.run();
+    journal.flush();
     // What was sent is on the device whatever the manifest says; a manifest
     // that cannot be written only costs sending it again next time.
     const QString unrecorded = store.record(results);
@@ -204,9 +216,28 @@ int main(int argc, char *argv[])
         WorkerChannel::open();
         return runWorker(request);
     }
+    if (FleetOptions::isLocal(request.command))
+        return FleetCommands::run(request);
     if (request.command == QLatin1String("search"))
         return runSearch(request);
 
-    return runDevices(request);
-    return 0;
+    switch (FleetSelection::resolve(request, message)) {
+    case FleetSelection::Outcome::NothingSelected:
+        printLine(stderr, QStringLiteral("orvane-cli: ") + message);
+        return 2;
+    case FleetSelection::Outcome::StoreFailed:
+        printLine(stderr, QStringLiteral("orvane-cli: ") + message);
+        return 1;
+    case FleetSelection::Outcome::Ready:
+        break;
+    }
+    JournalWriter journal(request);
+    const StoreResult journalOpened = journal.open();
+    // A damaged or newer database is the user's to look at before any
+    // change goes unrecorded; one that cannot be written turns the journal off.
+    if (journalOpened.code == StoreCode::Corrupt || journalOpened.code == StoreCode::NewerSchema) {
+        printLine(stderr, QStringLiteral("orvane-cli: ") + journalOpened.reason);
+        return 1;
+    }
+    return runDevices(request, journal);
 }

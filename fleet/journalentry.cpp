@@ -13,7 +13,9 @@ const char *const JournalEntry::kCli = "cli";
 
 QJsonObject JournalEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("time"), time.toLocalTime().toString(Qt::ISODate)},
+    // Local time with its offset, so that the text names one instant.
+    const QDateTime local = time.toOffsetFromUtc(time.toLocalTime().offsetFromUtc());
+    return QJsonObject{{QStringLiteral("time"), local.toString(Qt::ISODate)},
                        {QStringLiteral("user"), user},
                        {QStringLiteral("program"), program},
                        {QStringLiteral("device"), device},

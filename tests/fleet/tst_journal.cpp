@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,7 +227,11 @@ void TestJournal::jsonHasEveryField()
     keys.sort();
     QCOMPARE(keys, (QStringList{"after", "before", "command", "device", "name", "program", "reason",
                                 "result", "time", "user"}));
-    QCOMPARE(QDateTime::fromString(object.value("time").toString(), Qt::ISODate), kMorning);
+    const QString time = object.value("time").toString();
+    QVERIFY2(
+        QRegularExpression("^2026-12-01T\\d\\d:00:00([+-]\\d\\d:\\d\\d|Z)$").match(time).hasMatch(),
+        qPrintable(time));
+    QCOMPARE(QDateTime::fromString(time, Qt::ISODate), kMorning);
     QCOMPARE(object.value("before").toObject().value("in_use").toString(), QStringLiteral("a.txt"));
     QCOMPARE(object.value("reason").toString(), entry.reason);
 }

@@ -52,7 +52,8 @@ done
 
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in ffmpeg fonts-urw-base35 fonts-open-sans libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5; do
+for dep in ffmpeg fonts-urw-base35 fonts-open-sans libqt5core5a libqt5gui5 libqt5widgets5 libqt5network5 \
+           libqt5sql5 libqt5sql5-sqlite; do
     printf '%s\n' "$depends" | tr ',' '\n' | grep -qE "^ *$dep( |\$)" || fail "no dependency on $dep: $depends"
 done
 
