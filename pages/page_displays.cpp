@@ -72,7 +72,10 @@ Page_Displays::Page_Displays(QWidget *parent)
         if (mJobWaiting)
             runJob();
     });
-    connect(mModel, &DisplaysModel::tagsEdited, this, &Page_Displays::onTagsEdited);
+    // Queued: the reload that follows resets the table, which must not
+    // happen while the cell's editor is still handing its text over.
+    connect(mModel, &DisplaysModel::tagsEdited, this, &Page_Displays::onTagsEdited,
+            Qt::QueuedConnection);
     connect(ui->table_displays->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] {
                 updateJournal();
