@@ -108,9 +108,8 @@ QString DisplaysStore::add(const QList<DisplayEntry> &entries)
         r.address = e.address;
         r.mode = e.mode;
         r.model = e.model;
-        // Empty, never null: the store binds a null text as SQL NULL.
-        r.name = e.name.isNull() ? QStringLiteral("") : e.name;
-        r.note = e.note.isNull() ? QStringLiteral("") : e.note;
+        r.name = e.name;
+        r.note = e.note;
         const QString error = parseTags(e.tags, r.tags);
         if (!error.isEmpty())
             return error;

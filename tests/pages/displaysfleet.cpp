@@ -82,8 +82,9 @@ bool DisplaysFleet::add(Fault fault)
 
 bool DisplaysFleet::start(Display &d)
 {
-    QStringList args{QStringLiteral("--address"), d.address,   QStringLiteral("--mode"),
-                     QStringLiteral("net"),       QStringLiteral("--name"), d.name,
+    QStringList args{QStringLiteral("--address"),  d.address,
+                     QStringLiteral("--mode"),     QStringLiteral("net"),
+                     QStringLiteral("--name"),     d.name,
                      QStringLiteral("--password"), QString::fromLatin1(kPassword)};
     if (d.fault == RefusesFiles)
         args << QStringLiteral("--fault") << QStringLiteral("refuse-files");
@@ -114,9 +115,8 @@ bool DisplaysFleet::restart(int i)
 QString DisplaysFleet::playListInUse(const QString &address)
 {
     QProcess cli;
-    cli.start(QStringLiteral(ORVANE_CLI_PATH),
-              {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--device"),
-               address});
+    cli.start(QStringLiteral(ORVANE_CLI_PATH), {QStringLiteral("status"), QStringLiteral("--json"),
+                                                QStringLiteral("--device"), address});
     cli.closeWriteChannel();
     if (!cli.waitForFinished(30000))
         return QString();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -34,8 +35,8 @@ bool clickRow(Page_Displays &page, const QString &address, bool add)
     QTableView *table = page.table();
     table->scrollTo(index);
     const QPoint at = table->visualRect(index).center();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton,
-                      add ? Qt::ControlModifier : Qt::NoModifier, at);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, add ? Qt::ControlModifier : Qt::NoModifier,
+                      at);
     return true;
 }
 
@@ -87,15 +88,24 @@ bool editTags(Page_Displays &page, const QString &address, const QString &text)
     const QPoint at = table->visualRect(index).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    // The cell's editor; one closed before may still wait for deletion.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>()) {
+        if (e->isVisible())
+            editor = e;
+    }
     if (!editor)
         return false;
     editor->selectAll();
     QTest::keyClicks(editor, text);
+    const QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    // The inventory is written and the table read again after the editor
-    // closed.
-    QTest::qWait(50);
+    // The text is handed over once the editor has closed, and the table is
+    // read again after that.
+    if (!QTest::qWaitFor([&open] { return open.isNull() || !open->isVisible(); }, 5000))
+        return false;
+    const QStringList before = page.model()->row(address)->entry.tags;
+    QTest::qWaitFor([&] { return page.model()->row(address)->entry.tags != before; }, 500);
     return true;
 }
 

@@ -145,6 +145,9 @@ private slots:
         QVERIFY(editTags(page(), mFleet.address(0), "site=hall floor=2"));
         QVERIFY(editTags(page(), mFleet.address(1), "site=hall"));
         QVERIFY(editTags(page(), mFleet.address(2), "site=shop, floor=2"));
+        QCOMPARE(page().model()->row(mFleet.address(1))->entry.tags, QStringList{"site=hall"});
+        QCOMPARE(page().model()->row(mFleet.address(2))->entry.tags,
+                 (QStringList{"floor=2", "site=shop"}));
         QVERIFY2(page().model()->row(mFleet.address(0))->entry.tags ==
                      (QStringList{"floor=2", "site=hall"}),
                  qPrintable(page().notice()));
