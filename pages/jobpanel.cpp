@@ -92,7 +92,9 @@ void JobPanel::refresh()
 {
     ui->tree_jobDisplays->clear();
     const FleetJob::Stage stage = mJob ? mJob->stage() : FleetJob::Stage::Idle;
-    const bool planning = stage == FleetJob::Stage::Checking || stage == FleetJob::Stage::Planned;
+    // A run that could not start shows the list it was making.
+    const bool planning = stage == FleetJob::Stage::Checking || stage == FleetJob::Stage::Planned ||
+                          (stage == FleetJob::Stage::Failed && mJob && mJob->results().isEmpty());
     if (mJob) {
         ui->label_jobTitle->setText(mJob->title());
         const QList<FleetJob::Outcome> &list = planning ? mJob->plans() : mJob->results();

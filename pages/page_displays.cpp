@@ -55,6 +55,9 @@ Page_Displays::Page_Displays(QWidget *parent)
       mNotifier(new DesktopNotifier(this))
 {
     ui->setupUi(this);
+    // The page's own background from its style sheet, as a plain widget
+    // subclass draws none.
+    setAttribute(Qt::WA_StyledBackground);
     setAcceptDrops(true);
     mFilter->setSourceModel(mModel);
     ui->table_displays->setModel(mFilter);
@@ -169,6 +172,7 @@ void Page_Displays::reload()
     QString error = mStore.list(entries);
     if (!error.isEmpty() && mStore.isOpen())
         showNotice(tr("The list of displays cannot be read: %1").arg(error));
+    const bool first = mModel->rowCount() == 0;
     mModel->setEntries(entries);
     QHash<QString, QString> changes;
     error = mStore.lastChanges(mModel->addresses(), changes);
@@ -181,6 +185,9 @@ void Page_Displays::reload()
         targets.append({e.address, e.mode == QLatin1String("normal"), e.model});
     mPoller->setTargets(targets);
     selectAddresses(selected);
+    // Once the rows are there; afterwards the widths are the user's.
+    if (first && mModel->rowCount() > 0)
+        ui->table_displays->resizeColumnsToContents();
     if (mAddDialog)
         mAddDialog->setKnown(mModel->addresses());
     updateJournal();

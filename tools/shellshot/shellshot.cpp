@@ -1,11 +1,13 @@
 // Opens the main window the way a user would see it and saves screenshots of
 // the connection page's views and of the password prompt, then connects to the
 // simulated 4G device running beside it (net mode, search, password) and
-// saves the playlist page's views and the settings page.
+// saves the playlist page's views and the settings page; with a simulated
+// fleet listed in ORVANE_SHOT_FLEET, the Displays page too.
 //   shellshot <output folder> <device password>
 
 #include "connectresult.h"
 #include "dialog.h"
+#include "displaysshot.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "multilist.h"
@@ -261,5 +263,9 @@ int main(int argc, char *argv[])
     if (argc == 3)
         ok &= connectBySearch(window, QString::fromLocal8Bit(argv[2])) &&
               playListShots(window, out) && shootSettingsPage(window, out);
+    // The Displays page, when a simulated fleet runs beside it.
+    const QString fleet = qEnvironmentVariable("ORVANE_SHOT_FLEET");
+    if (!fleet.isEmpty())
+        ok &= shootDisplaysPage(window, out, fleet);
     return ok ? 0 : 1;
 }
