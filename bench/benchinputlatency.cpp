@@ -225,6 +225,10 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
             job->apply();
         runMainLoop(120000, [&] { return !job->isRunning(); });
         ran = job->stage() == FleetJob::Stage::Done && job->failedDevices().isEmpty();
+        for (const FleetJob::Outcome &o : job->results()) {
+            if (!o.ok)
+                std::fprintf(stderr, "%s: %s\n", qPrintable(o.address), qPrintable(o.reason));
+        }
     });
     if (!ran)
         std::fprintf(stderr, "the deploy did not reach every display\n");

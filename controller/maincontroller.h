@@ -44,6 +44,8 @@ public:
     bool isDeviceConnected();
     const QString &getDeviceVersionList();
     QString getConnectedDeviceName();
+    // The address of the device connected last ("" before any).
+    QString getConnectedDeviceAddress();
     bool is4gDevice();
 
     // Playlists and player.

@@ -63,6 +63,8 @@ Page_Displays::Page_Displays(QWidget *parent)
     ui->table_displays->setModel(mFilter);
     ui->table_displays->sortByColumn(DisplaysModel::NameColumn, Qt::AscendingOrder);
     ui->table_displays->verticalHeader()->hide();
+    // The row under the pointer is lit, as in the other pages' lists.
+    ui->table_displays->viewport()->setAttribute(Qt::WA_Hover);
     ui->table_displays->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ui->table_displays->horizontalHeader()->setStretchLastSection(true);
     ui->widget_tagChips->setFilter(mFilter);
