@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 enum PageIndex
@@ -43,6 +44,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->page_displays, &Page_Displays::jobEnded, this, [this] {
         if (mCloseWhenStopped)
             close();
+    });
+    connect(MainController::getInstance(), &MainController::passwordFileProblem, this,
+            &MainWindow::showPasswordFileProblem);
+    // Reading the file at start-up came before this window could listen.
+    QTimer::singleShot(0, this, [this] {
+        const QString problem = MainController::getInstance()->passwordFileProblemText();
+        if (!problem.isEmpty())
+            showPasswordFileProblem(problem);
     });
 
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
@@ -175,6 +184,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
         displays->stopJob();
     });
     box->open();
+}
+
+void MainWindow::showPasswordFileProblem(const QString &problem)
+{
+    // Not exec(): a password is saved inside the password exchange's wait.
+    auto *dialog = new MyDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAsInfoMode(problem);
+    dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
+    dialog->show();
 }
 
 void MainWindow::popupConfirmDialog()
