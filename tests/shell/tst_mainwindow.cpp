@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 
@@ -20,14 +22,15 @@ namespace {
 
 struct Checks
 {
-    bool connect, playList, configuration;
+    bool connect, playList, configuration, displays;
 };
 
 Checks checksOf(MainWindow &w)
 {
     return {child<QPushButton>(&w, "menuBtn_connect")->isChecked(),
             child<QPushButton>(&w, "menuBtn_playList")->isChecked(),
-            child<QPushButton>(&w, "menuBtn_configuration")->isChecked()};
+            child<QPushButton>(&w, "menuBtn_configuration")->isChecked(),
+            child<QPushButton>(&w, "menuBtn_displays")->isChecked()};
 }
 
 } // namespace
@@ -88,7 +91,7 @@ private slots:
         QCOMPARE(window.size(), QSize(1070, 650));
 
         auto *stack = child<QStackedWidget>(&window, "stackedWidget_content");
-        QCOMPARE(stack->count(), 3);
+        QCOMPARE(stack->count(), 4);
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(stack->widget(0)->objectName(), QStringLiteral("page_deviceConnection"));
         QCOMPARE(stack->widget(1)->objectName(), QStringLiteral("page_playList"));
@@ -96,12 +99,16 @@ private slots:
         QCOMPARE(stack->widget(0)->metaObject()->className(), "Page_DeviceConnection");
         QCOMPARE(stack->widget(1)->metaObject()->className(), "Page_PlayList");
         QCOMPARE(stack->widget(2)->metaObject()->className(), "Page_Configuration");
+        QCOMPARE(stack->widget(3)->objectName(), QStringLiteral("page_displays"));
+        QCOMPARE(stack->widget(3)->metaObject()->className(), "Page_Displays");
 
         const Checks c = checksOf(window);
         QVERIFY(c.connect);
         QVERIFY(!c.playList);
         QVERIFY(!c.configuration);
-        for (const char *name : {"menuBtn_connect", "menuBtn_playList", "menuBtn_configuration"}) {
+        QVERIFY(!c.displays);
+        for (const char *name :
+             {"menuBtn_connect", "menuBtn_playList", "menuBtn_configuration", "menuBtn_displays"}) {
             auto *button = child<QPushButton>(&window, name);
             QVERIFY(button->isCheckable());
             QCOMPARE(button->height(), 45);
@@ -190,9 +197,11 @@ private slots:
         QTest::addColumn<bool>("connect");
         QTest::addColumn<bool>("playList");
         QTest::addColumn<bool>("configuration");
-        QTest::newRow("play list") << 1 << false << true << false;
-        QTest::newRow("configuration") << 2 << false << false << true;
-        QTest::newRow("back to connection") << 0 << true << false << false;
+        QTest::addColumn<bool>("displays");
+        QTest::newRow("play list") << 1 << false << true << false << false;
+        QTest::newRow("configuration") << 2 << false << false << true << false;
+        QTest::newRow("displays") << 3 << false << false << false << true;
+        QTest::newRow("back to connection") << 0 << true << false << false << false;
     }
 
     void menuFollowsPage()
@@ -201,6 +210,7 @@ private slots:
         QFETCH(bool, connect);
         QFETCH(bool, playList);
         QFETCH(bool, configuration);
+        QFETCH(bool, displays);
         MainWindow window;
         auto *stack = child<QStackedWidget>(&window, "stackedWidget_content");
         // Leave the start page first, so that every row is a real change.
@@ -210,6 +220,29 @@ private slots:
         QCOMPARE(c.connect, connect);
         QCOMPARE(c.playList, playList);
         QCOMPARE(c.configuration, configuration);
+        QCOMPARE(c.displays, displays);
+    }
+
+    // The Displays page serves every display, so it needs no connection:
+    // no notice, and only its button checked.
+    void displaysPageWithoutConnection()
+    {
+        // Shown, the page opens the fleet database: the test's own.
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = child<QPushButton>(&window, "menuBtn_displays");
+        QCOMPARE(button->text(), QStringLiteral("Displays"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 3);
+        const Checks c = checksOf(window);
+        QVERIFY(c.displays && !c.connect && !c.playList && !c.configuration);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
     }
 };
 
