@@ -1,5 +1,8 @@
+#include "fleetcli.h"
+#include "fleetjob.h"
 #include "mainwindow.h"
 #include "mydialog.h"
+#include "page_displays.h"
 
 #include "maincontroller.h"
 #include "netnsguard.h"
@@ -13,6 +16,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -243,6 +247,49 @@ private slots:
         QVERIFY(c.displays && !c.connect && !c.playList && !c.configuration);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isChecked());
+    }
+
+    // Closing while an action runs on displays asks first: Cancel keeps the
+    // window and the action, Yes stops the action and then closes.
+    void closeAsksWhileAnActionRuns()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        // Stands in for orvane-cli: a run that never ends by itself.
+        const QString program = data.filePath("slow-cli");
+        QVERIFY(TestFiles::writeFile(program, "#!/bin/sh\nexec sleep 60\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        FleetCli::setProgramPath(program);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *page = child<Page_Displays>(&window, "page_displays");
+        page->startAction("Use playlist", {"use", "lobby"}, {"10.9.0.1"}, FleetJob::Rollout());
+        QVERIFY(page->isJobRunning());
+
+        const auto question = [&window] {
+            for (QMessageBox *box : window.findChildren<QMessageBox *>())
+                if (box->isVisible())
+                    return box;
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        QVERIFY(!window.close());
+        QVERIFY(!QApplication::activeModalWidget() ||
+                QApplication::activeModalWidget() == question());
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->button(QMessageBox::Cancel), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QVERIFY(window.isVisible());
+        QVERIFY(page->isJobRunning());
+
+        QVERIFY(!window.close());
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->button(QMessageBox::Yes), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+        QVERIFY(!page->isJobRunning());
+        QCOMPARE(page->job()->stage(), FleetJob::Stage::Stopped);
+        FleetCli::setProgramPath(QString());
     }
 };
 
