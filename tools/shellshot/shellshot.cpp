@@ -87,6 +87,9 @@ bool connectBySearch(QWidget &window, const QString &password)
     click(window, "btn_conBack");
     click(window, "btn_netMode");
     click(window, "btn_search");
+    // The 4G device, not one of the Displays page's fleet that answered too.
+    if (auto *found = window.findChild<QComboBox *>(QStringLiteral("comboBox_searchResult")))
+        found->setCurrentIndex(qMax(0, found->findText(QStringLiteral("ORV_57M_4G"))));
     click(window, "netBtn_connect");
     waitForResult();
     if (result == ConnectResult::PasswordNeeded) {
