@@ -2,11 +2,16 @@
 // pointer moves are fed through the platform's input queue, as a user's are,
 // from a thread of their own every few milliseconds, and each one's delay
 // is measured from the moment it was queued to the first repaint of the
-// list it hovers. Run by hand inside a private network namespace
+// list it hovers; last, a deploy to 16 simulated displays from the Displays
+// page, the pointer over its table. Run by hand inside a private network namespace
 // (scripts/bench-input.sh).
 
+#include "displaysfleet.h"
+#include "fleetjob.h"
+#include "jobpanel.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
+#include "page_displays.h"
 #include "page_playlist.h"
 #include "playlist.h"
 #include "playlistpagefixture.h"
@@ -20,6 +25,7 @@
 #include <QMouseEvent>
 #include <QMutex>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -138,9 +144,9 @@ struct Figures
     qint64 median = -1;
 };
 
-template <typename Work> Figures measure(PlaylistPageFixture &f, Work work)
+// The pointer goes between the first two rows of `list`.
+template <typename Work> Figures measure(PlaylistPageFixture &f, QAbstractItemView *list, Work work)
 {
-    auto *list = child<PlayList>(f.page, "listView_playList");
     QWidget *viewport = list->viewport();
     QWindow *window = f.window->windowHandle();
     const QPoint a =
@@ -180,6 +186,55 @@ QPushButton *button(PlaylistPageFixture &f, const char *name)
     return child<QPushButton>(f.page, name);
 }
 
+template <typename Work> Figures measure(PlaylistPageFixture &f, Work work)
+{
+    return measure(f, child<PlayList>(f.page, "listView_playList"), work);
+}
+
+// The Displays page deploys one file to every display of `fleet` (plan,
+// then the run) while the pointer moves over its table.
+Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
+{
+    QTest::mouseClick(f.window->findChild<QPushButton *>("menuBtn_displays"), Qt::LeftButton);
+    auto *page = f.window->findChild<Page_Displays *>();
+    QList<DisplayEntry> entries;
+    for (const QString &address : fleet.addresses()) {
+        DisplayEntry e;
+        e.address = address;
+        e.model = QStringLiteral("63K");
+        entries << e;
+    }
+    page->store().add(entries);
+    page->reload();
+    QFile file(QStringLiteral("deploy.bin"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(256 * 1024, 'd'));
+    file.close();
+    const QString path = QFileInfo(file).absoluteFilePath();
+    bool ran = false;
+    const Figures figures = measure(f, page->table(), [&] {
+        page->startAction(QStringLiteral("Deploy"), {"deploy", "bench", path}, fleet.addresses(),
+                          FleetJob::Rollout());
+        runMainLoop(60000, [&] { return page->job() && !page->job()->isRunning(); });
+        FleetJob *job = page->job();
+        if (job->stage() == FleetJob::Stage::Planned)
+            QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
+                              Qt::LeftButton);
+        else
+            // orvane-cli without plans: the run itself still measures.
+            job->apply();
+        runMainLoop(120000, [&] { return !job->isRunning(); });
+        ran = job->stage() == FleetJob::Stage::Done && job->failedDevices().isEmpty();
+        for (const FleetJob::Outcome &o : job->results()) {
+            if (!o.ok)
+                std::fprintf(stderr, "%s: %s\n", qPrintable(o.address), qPrintable(o.reason));
+        }
+    });
+    if (!ran)
+        std::fprintf(stderr, "the deploy did not reach every display\n");
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +243,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 
+    // Before the window: the fleet's scratch data directory holds the
+    // inventory the Displays page reads.
+    DisplaysFleet fleet;
     PlaylistPageFixture f;
     if (!f.start()) {
         std::fprintf(stderr, "could not connect to the scripted device\n");
@@ -227,5 +285,13 @@ int main(int argc, char **argv)
                runMainLoop(30000, [&] { return f.newFrames().size() >= 3; });
                runMainLoop(4500);
            }));
+
+    for (int i = 0; i < 16; ++i) {
+        if (!fleet.add()) {
+            std::fprintf(stderr, "could not start the simulated fleet\n");
+            return 1;
+        }
+    }
+    report("deploy to 16 displays", measureDeploy(f, fleet));
     return 0;
 }

@@ -175,6 +175,11 @@ QString MainController::getConnectedDeviceName()
     return mConnectedDeviceName;
 }
 
+QString MainController::getConnectedDeviceAddress()
+{
+    return isDeviceConnected() ? mDeviceConnection->getDeviceIpAddress() : QString();
+}
+
 bool MainController::is4gDevice()
 {
     return mDeviceConnection->getDeviceInfo().is4gDevice();

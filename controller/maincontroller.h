@@ -49,6 +49,8 @@ public:
     QString connectFailureReason() const;
     const QString &getDeviceVersionList();
     QString getConnectedDeviceName();
+    // The address of the device connected last ("" before any).
+    QString getConnectedDeviceAddress();
     bool is4gDevice();
     // Counts the connection attempts: an action the user began for one
     // device checks it is still the same before it acts.

@@ -12,6 +12,7 @@
 #include "mydialog.h"
 #include "servertype.h"
 #include "wheelguard.h"
+#include "windowjournal.h"
 #include "workingmode.h"
 
 #include <QDebug>
@@ -198,7 +199,11 @@ void Page_Configuration::adjustLightValueLater()
         if (!mLightSendQueued)
             return; // cancelled, or sent by an earlier call
         mLightSendQueued = false;
-        MainController::getInstance()->adjustLightValue(char(mPendingLightValue));
+        MainController *c = MainController::getInstance();
+        const int before = c->getDeviceStateInfo(false)->lightValue;
+        const int ret = c->adjustLightValue(char(mPendingLightValue));
+        WindowJournal::record(QStringLiteral("set"), {{QStringLiteral("brightness"), before}},
+                              {{QStringLiteral("brightness"), mPendingLightValue}}, ret);
     });
 }
 
@@ -210,7 +215,9 @@ void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)
 
 void Page_Configuration::sendAutoStart(bool checked)
 {
-    MainController::getInstance()->setAutoStartSwitch(checked);
+    WindowJournal::record(QStringLiteral("set"), {{QStringLiteral("autostart"), !checked}},
+                          {{QStringLiteral("autostart"), checked}},
+                          MainController::getInstance()->setAutoStartSwitch(checked));
 }
 
 void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
@@ -221,7 +228,9 @@ void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
 
 void Page_Configuration::sendBreathLight(bool checked)
 {
-    MainController::getInstance()->setBreathLightSwitch(checked);
+    WindowJournal::record(QStringLiteral("set"), {{QStringLiteral("breathing"), !checked}},
+                          {{QStringLiteral("breathing"), checked}},
+                          MainController::getInstance()->setBreathLightSwitch(checked));
 }
 
 void Page_Configuration::on_checkBox_timeEdit_clicked(bool checked)
@@ -236,7 +245,9 @@ void Page_Configuration::sendClockSwitch(bool checked)
         sendClockTimes();
         return;
     }
-    MainController::getInstance()->setClockTime(false, QString(), QString());
+    WindowJournal::record(QStringLiteral("set"), {{QStringLiteral("clock"), QStringLiteral("on")}},
+                          {{QStringLiteral("clock"), QStringLiteral("off")}},
+                          MainController::getInstance()->setClockTime(false, QString(), QString()));
     ui->btn_save->hide();
 }
 
@@ -260,9 +271,11 @@ void Page_Configuration::saveClockTimes()
 
 void Page_Configuration::sendClockTimes()
 {
-    MainController::getInstance()->setClockTime(
-        true, ui->timeEdit_startTime->time().toString(kTimeFormat),
-        ui->timeEdit_stopTime->time().toString(kTimeFormat));
+    const QString start = ui->timeEdit_startTime->time().toString(kTimeFormat);
+    const QString stop = ui->timeEdit_stopTime->time().toString(kTimeFormat);
+    WindowJournal::record(QStringLiteral("set"), QJsonObject(),
+                          {{QStringLiteral("clock"), QStringLiteral("on %1 %2").arg(start, stop)}},
+                          MainController::getInstance()->setClockTime(true, start, stop));
 }
 
 void Page_Configuration::on_spinBox_angle_editingFinished()
@@ -275,7 +288,11 @@ void Page_Configuration::sendAngle()
     qDebug() << "spinBox_angle editing finished";
     if (mAngleHeld)
         return;
-    MainController::getInstance()->adjustAngleValue(ui->spinBox_angle->value());
+    MainController *c = MainController::getInstance();
+    const int before = c->getDeviceStateInfo(false)->angle;
+    WindowJournal::record(QStringLiteral("set"), {{QStringLiteral("angle"), before}},
+                          {{QStringLiteral("angle"), ui->spinBox_angle->value()}},
+                          c->adjustAngleValue(ui->spinBox_angle->value()));
 }
 
 void Page_Configuration::on_btn_conn_clicked()

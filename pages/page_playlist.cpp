@@ -12,6 +12,7 @@
 #include "playerstate.h"
 #include "playlistfilename.h"
 #include "uploadresult.h"
+#include "windowjournal.h"
 
 #include <QDebug>
 #include <QFileDialog>
@@ -302,14 +303,21 @@ void Page_PlayList::switchOutput(bool checked)
     // connectFailed() has shown the notice.
     MainController *c = controller();
     if (checked) {
-        if (!c->isDeviceSwitchOn() && c->setDeviceSwitch(true) == ControllerResult::Ok) {
+        if (!c->isDeviceSwitchOn() && journalOutput(c->setDeviceSwitch(true), true)) {
             ui->btn_deviceSwitch->setChecked(true);
             c->continuePlayer();
             setPlayingStyle(true);
         }
-    } else if (c->isDeviceSwitchOn() && c->setDeviceSwitch(false) == ControllerResult::Ok) {
+    } else if (c->isDeviceSwitchOn() && journalOutput(c->setDeviceSwitch(false), false)) {
         ui->btn_deviceSwitch->setChecked(false);
     }
+}
+
+bool Page_PlayList::journalOutput(int result, bool on)
+{
+    WindowJournal::record(QStringLiteral("output"), {{QStringLiteral("output_on"), !on}},
+                          {{QStringLiteral("output_on"), on}}, result);
+    return result == ControllerResult::Ok;
 }
 
 void Page_PlayList::on_btn_test_clicked()
@@ -462,10 +470,19 @@ void Page_PlayList::actOnMultiList(signed char index, Ml::MultiListsButton butto
 {
     MainController *c = controller();
     switch (button) {
-    case Ml::UseButton:
-        if (c->setUsingPlayList(index) == ControllerResult::Ok)
+    case Ml::UseButton: {
+        QString before;
+        QList<PlayListItem> items;
+        int playing = 0;
+        c->getUsingPlayList(before, items, playing);
+        const int ret = c->setUsingPlayList(index);
+        WindowJournal::record(
+            QStringLiteral("use"), {{QStringLiteral("in_use"), before}},
+            {{QStringLiteral("in_use"), ui->listView_multiLists->playListName(index)}}, ret);
+        if (ret == ControllerResult::Ok)
             ui->listView_multiLists->setUsingItem(index);
         break;
+    }
     case Ml::DetailButton: {
         QList<PlayListItem> items;
         c->getPlayList(index, items);

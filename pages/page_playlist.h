@@ -83,6 +83,8 @@ private slots:
     void onUploadStopped(QString address, int filesLeft);
 
 private:
+    // Journals an output switch the page applied; true when it was done.
+    bool journalOutput(int result, bool on);
     // A playlist file handed to the upload, kept until the device has read
     // it back, so that edits it did not take are not lost.
     enum SaveOrigin

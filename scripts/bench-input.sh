@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build="${ORVANE_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target orvane-bench-input -j"$(nproc)"
+cmake --build "$build" --target orvane-bench-input orvane-cli orvane-devicesim -j"${ORVANE_JOBS:-$(nproc)}"
 bench="$(cd "$build/bin" && pwd)/orvane-bench-input"
 launcher="$(pwd)/tests/netns-run.sh"
 # It writes the files it uploads into its working directory.

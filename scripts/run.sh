@@ -7,6 +7,8 @@
 #   scripts/run.sh [simulator options]     e.g. --mode normal, --fault late
 #                                          (build/bin/orvane-devicesim --help)
 #
+# A small fleet of simulated displays comes with it (ORVANE_FLEET=0 leaves it
+# out), listed in a scratch inventory, so that the Displays page is full.
 # The terminal shows the device's lines; Orvane's own output (its debug lines
 # and ffmpeg's) goes to a log file named at the start, or to the terminal as
 # well with ORVANE_VERBOSE=1. ORVANE_JOBS sets the build's job count.
@@ -74,12 +76,17 @@ bin="$(cd "$build/bin" && pwd)"
 sim=$!
 tailer=""
 app=""
+fleet=""
 # shellcheck disable=SC2317 # called by the trap
 stop() {
     if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
     if [ -n "$tailer" ]; then kill "$tailer" 2>/dev/null || true; fi
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
+    for pid in $fleet; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -f "$log"
     rm -rf "$workdir"
 }
@@ -87,6 +94,37 @@ trap stop EXIT
 trap 'exit 130' INT TERM
 
 wait_for_device "$log" "$sim"
+
+# The fleet: displays on loopback addresses of this namespace, one password
+# for all (orvane-cli, which the Displays page runs, takes it from
+# ORVANE_PASSWORD), their inventory and journal in a scratch data directory.
+XDG_DATA_HOME="$workdir/data"
+XDG_CACHE_HOME="$workdir/cache"
+export XDG_DATA_HOME XDG_CACHE_HOME
+fleet_password=24681357
+if [ "${ORVANE_FLEET:-1}" != "0" ]; then
+    : >"$workdir/fleet.txt"
+    n=1
+    for entry in "63K site=lobby" "63K site=lobby floor=1" "120K site=hall" \
+        "120K site=hall floor=2" "57M site=shop" "86M site=shop floor=1"; do
+        fleet_model=${entry%% *}
+        fleet_address="127.0.1.$n"
+        "$build/bin/orvane-devicesim" --address "$fleet_address" --mode net \
+            --name "ORV_${fleet_model}_$n" --password "$fleet_password" \
+            >"$workdir/fleet$n.log" 2>&1 &
+        fleet="$fleet $!"
+        echo "$fleet_address model=$entry" >>"$workdir/fleet.txt"
+        n=$((n + 1))
+    done
+    n=1
+    for pid in $fleet; do
+        wait_for_device "$workdir/fleet$n.log" "$pid"
+        n=$((n + 1))
+    done
+    "$build/bin/orvane-cli" inventory import "$workdir/fleet.txt" >/dev/null
+    ORVANE_PASSWORD=$fleet_password
+    export ORVANE_PASSWORD
+fi
 
 case "$address" in
     192.168.2.1) models="27R, 44K, 44R, 63K, 63M or 63V" ;;
@@ -115,6 +153,10 @@ else
 fi
 echo " Firmware updates: \"Add\" a file whose name contains HV_orb; the file"
 echo " dialog lists only one named exactly HV_orb, so type any other such name."
+if [ -n "$fleet" ]; then
+    echo " The Displays page lists a fleet of six more simulated displays"
+    echo " (127.0.1.1 to 127.0.1.6, tagged by site; password $fleet_password)."
+fi
 echo " The device's log follows, prefixed with [device]. Orvane's own output"
 if [ "${ORVANE_VERBOSE:-}" = "1" ]; then
     echo " (debug lines, ffmpeg) is shown too and kept in $applog"

@@ -7,9 +7,12 @@
 #include "mydialog.h"
 #include "page_configuration.h"
 #include "page_deviceconnection.h"
+#include "page_displays.h"
 #include "page_playlist.h"
 
+#include <QCloseEvent>
 #include <QDebug>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -18,7 +21,8 @@ enum PageIndex
 {
     ConnectionPage = 0,
     PlayListPage = 1,
-    ConfigurationPage = 2
+    ConfigurationPage = 2,
+    DisplaysPage = 3
 };
 }
 
@@ -28,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->page_deviceConnection->setParentWindow(this);
     ui->page_playList->setParentWindow(this);
     ui->page_configuration->setParentWindow(this);
+    ui->page_displays->setParentWindow(this);
 
     connect(ui->page_deviceConnection, &Page_DeviceConnection::connectSuccessfully, this,
             &MainWindow::onDeviceConnected);
@@ -39,6 +44,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // pages would act on the old device's rows through the new connection.
     connect(MainController::getInstance(), &MainController::connectionAttemptStarted, this,
             &MainWindow::forgetDevice);
+    connect(ui->page_displays, &Page_Displays::openDisplayRequested, this,
+            &MainWindow::onOpenDisplay);
+    connect(ui->page_displays, &Page_Displays::jobEnded, this, [this] {
+        if (mCloseWhenStopped)
+            close();
+    });
     connect(MainController::getInstance(), &MainController::passwordFileProblem, this,
             &MainWindow::showPasswordFileProblem);
     // Reading the file at start-up came before this window could listen.
@@ -54,6 +65,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->menuBtn_connect->setCheckable(true);
     ui->menuBtn_playList->setCheckable(true);
     ui->menuBtn_configuration->setCheckable(true);
+    ui->menuBtn_displays->setCheckable(true);
     ui->menuBtn_connect->setChecked(true);
 }
 
@@ -67,6 +79,7 @@ void MainWindow::checkOnly(int page)
     ui->menuBtn_connect->setChecked(page == ConnectionPage);
     ui->menuBtn_playList->setChecked(page == PlayListPage);
     ui->menuBtn_configuration->setChecked(page == ConfigurationPage);
+    ui->menuBtn_displays->setChecked(page == DisplaysPage);
 }
 
 void MainWindow::onDeviceConnected()
@@ -83,8 +96,11 @@ void MainWindow::onConnectAttemptEnd(int ret)
     // A failed attempt that got as far as leaving the previous device: what
     // the pages show of it would now reach another device, or none.
     if (ret != ConnectResult::Connected && ret != ConnectResult::NoAddress &&
-        ret != ConnectResult::Busy)
+        ret != ConnectResult::Busy) {
         forgetDevice();
+        // Nothing is open any more: the Displays page polls it again.
+        ui->page_displays->setOpenDisplay(QString());
+    }
 }
 
 void MainWindow::forgetDevice()
@@ -96,7 +112,8 @@ void MainWindow::forgetDevice()
 void MainWindow::onCurrentPageChanged()
 {
     const int index = ui->stackedWidget_content->currentIndex();
-    if (index == ConnectionPage || index == PlayListPage || index == ConfigurationPage)
+    if (index == ConnectionPage || index == PlayListPage || index == ConfigurationPage ||
+        index == DisplaysPage)
         checkOnly(index);
 }
 
@@ -132,6 +149,51 @@ void MainWindow::on_menuBtn_configuration_clicked()
         if (button)
             button->setChecked(false);
     });
+}
+
+void MainWindow::on_menuBtn_displays_clicked()
+{
+    // Reachable without a connection: it serves every display, not one.
+    ui->stackedWidget_content->setCurrentIndex(DisplaysPage);
+    checkOnly(DisplaysPage);
+}
+
+void MainWindow::onOpenDisplay(const QString &address, const QString &mode, const QString &model)
+{
+    // As a typed address (or the model, on the device's own hotspot) is
+    // connected from the connection page, which asks for a password and
+    // reports failures as it always does.
+    ui->stackedWidget_content->setCurrentIndex(ConnectionPage);
+    checkOnly(ConnectionPage);
+    MainController *controller = MainController::getInstance();
+    if (mode == QLatin1String("normal"))
+        controller->connectToDeviceInNormalMode(model);
+    else
+        controller->connectToDeviceInNetMode(address, model);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    Page_Displays *displays = ui->page_displays;
+    if (!displays->isJobRunning()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (mCloseWhenStopped)
+        return;
+    // Shown without exec(): the action's results keep arriving meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Question, QString(),
+                                tr("An action is still running on displays. Stop it and close?"),
+                                QMessageBox::Yes | QMessageBox::Cancel, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, displays](int result) {
+        if (result != QMessageBox::Yes || !displays->isJobRunning())
+            return;
+        mCloseWhenStopped = true;
+        displays->stopJob();
+    });
+    box->open();
 }
 
 void MainWindow::showPasswordFileProblem(const QString &problem)

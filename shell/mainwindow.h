@@ -26,6 +26,12 @@ private slots:
     void on_menuBtn_playList_clicked();
     void on_menuBtn_configuration_clicked();
     void showPasswordFileProblem(const QString &problem);
+    void on_menuBtn_displays_clicked();
+    void onOpenDisplay(const QString &address, const QString &mode, const QString &model);
+
+protected:
+    // While an action runs on displays, closing asks first and stops it.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     MyDialog *popupConfirmDialog();
@@ -33,4 +39,6 @@ private:
     void forgetDevice();
 
     Ui::MainWindow *ui = nullptr;
+    // Closing waits for the stopped action to end.
+    bool mCloseWhenStopped = false;
 };

@@ -1,9 +1,12 @@
+#include "fakedevice.h"
+#include "fleetcli.h"
+#include "fleetjob.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "mydialog.h"
+#include "page_displays.h"
 #include "socketmanager.h"
 
-#include "fakedevice.h"
 #include "netnsguard.h"
 #include "testfiles.h"
 #include "widgettest.h"
@@ -15,6 +18,9 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <QMessageBox>
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 
@@ -22,14 +28,15 @@ namespace {
 
 struct Checks
 {
-    bool connect, playList, configuration;
+    bool connect, playList, configuration, displays;
 };
 
 Checks checksOf(MainWindow &w)
 {
     return {child<QPushButton>(&w, "menuBtn_connect")->isChecked(),
             child<QPushButton>(&w, "menuBtn_playList")->isChecked(),
-            child<QPushButton>(&w, "menuBtn_configuration")->isChecked()};
+            child<QPushButton>(&w, "menuBtn_configuration")->isChecked(),
+            child<QPushButton>(&w, "menuBtn_displays")->isChecked()};
 }
 
 } // namespace
@@ -90,7 +97,7 @@ private slots:
         QCOMPARE(window.size(), QSize(1070, 650));
 
         auto *stack = child<QStackedWidget>(&window, "stackedWidget_content");
-        QCOMPARE(stack->count(), 3);
+        QCOMPARE(stack->count(), 4);
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(stack->widget(0)->objectName(), QStringLiteral("page_deviceConnection"));
         QCOMPARE(stack->widget(1)->objectName(), QStringLiteral("page_playList"));
@@ -98,12 +105,16 @@ private slots:
         QCOMPARE(stack->widget(0)->metaObject()->className(), "Page_DeviceConnection");
         QCOMPARE(stack->widget(1)->metaObject()->className(), "Page_PlayList");
         QCOMPARE(stack->widget(2)->metaObject()->className(), "Page_Configuration");
+        QCOMPARE(stack->widget(3)->objectName(), QStringLiteral("page_displays"));
+        QCOMPARE(stack->widget(3)->metaObject()->className(), "Page_Displays");
 
         const Checks c = checksOf(window);
         QVERIFY(c.connect);
         QVERIFY(!c.playList);
         QVERIFY(!c.configuration);
-        for (const char *name : {"menuBtn_connect", "menuBtn_playList", "menuBtn_configuration"}) {
+        QVERIFY(!c.displays);
+        for (const char *name :
+             {"menuBtn_connect", "menuBtn_playList", "menuBtn_configuration", "menuBtn_displays"}) {
             auto *button = child<QPushButton>(&window, name);
             QVERIFY(button->isCheckable());
             QCOMPARE(button->height(), 45);
@@ -253,9 +264,11 @@ private slots:
         QTest::addColumn<bool>("connect");
         QTest::addColumn<bool>("playList");
         QTest::addColumn<bool>("configuration");
-        QTest::newRow("play list") << 1 << false << true << false;
-        QTest::newRow("configuration") << 2 << false << false << true;
-        QTest::newRow("back to connection") << 0 << true << false << false;
+        QTest::addColumn<bool>("displays");
+        QTest::newRow("play list") << 1 << false << true << false << false;
+        QTest::newRow("configuration") << 2 << false << false << true << false;
+        QTest::newRow("displays") << 3 << false << false << false << true;
+        QTest::newRow("back to connection") << 0 << true << false << false << false;
     }
 
     void menuFollowsPage()
@@ -264,6 +277,7 @@ private slots:
         QFETCH(bool, connect);
         QFETCH(bool, playList);
         QFETCH(bool, configuration);
+        QFETCH(bool, displays);
         MainWindow window;
         auto *stack = child<QStackedWidget>(&window, "stackedWidget_content");
         // Leave the start page first, so that every row is a real change.
@@ -273,6 +287,72 @@ private slots:
         QCOMPARE(c.connect, connect);
         QCOMPARE(c.playList, playList);
         QCOMPARE(c.configuration, configuration);
+        QCOMPARE(c.displays, displays);
+    }
+
+    // The Displays page serves every display, so it needs no connection:
+    // no notice, and only its button checked.
+    void displaysPageWithoutConnection()
+    {
+        // Shown, the page opens the fleet database: the test's own.
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = child<QPushButton>(&window, "menuBtn_displays");
+        QCOMPARE(button->text(), QStringLiteral("Displays"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 3);
+        const Checks c = checksOf(window);
+        QVERIFY(c.displays && !c.connect && !c.playList && !c.configuration);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
+    }
+
+    // Closing while an action runs on displays asks first: Cancel keeps the
+    // window and the action, Yes stops the action and then closes.
+    void closeAsksWhileAnActionRuns()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        // Stands in for orvane-cli: a run that never ends by itself.
+        const QString program = data.filePath("slow-cli");
+        QVERIFY(TestFiles::writeFile(program, "#!/bin/sh\nexec sleep 60\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        FleetCli::setProgramPath(program);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *page = child<Page_Displays>(&window, "page_displays");
+        page->startAction("Use playlist", {"use", "lobby"}, {"10.9.0.1"}, FleetJob::Rollout());
+        QVERIFY(page->isJobRunning());
+
+        const auto question = [&window] {
+            for (QMessageBox *box : window.findChildren<QMessageBox *>())
+                if (box->isVisible())
+                    return box;
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        QVERIFY(!window.close());
+        QVERIFY(!QApplication::activeModalWidget() ||
+                QApplication::activeModalWidget() == question());
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->button(QMessageBox::Cancel), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QVERIFY(window.isVisible());
+        QVERIFY(page->isJobRunning());
+
+        QVERIFY(!window.close());
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->button(QMessageBox::Yes), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+        QVERIFY(!page->isJobRunning());
+        QCOMPARE(page->job()->stage(), FleetJob::Stage::Stopped);
+        FleetCli::setProgramPath(QString());
     }
 };
 

@@ -1,11 +1,13 @@
 // Opens the main window the way a user would see it and saves screenshots of
 // the connection page's views and of the password prompt, then connects to the
 // simulated 4G device running beside it (net mode, search, password) and
-// saves the playlist page's views and the settings page.
+// saves the playlist page's views and the settings page; with a simulated
+// fleet listed in ORVANE_SHOT_FLEET, the Displays page too.
 //   shellshot <output folder> <device password>
 
 #include "connectresult.h"
 #include "dialog.h"
+#include "displaysshot.h"
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "multilist.h"
@@ -85,6 +87,9 @@ bool connectBySearch(QWidget &window, const QString &password)
     click(window, "btn_conBack");
     click(window, "btn_netMode");
     click(window, "btn_search");
+    // The 4G device, not one of the Displays page's fleet that answered too.
+    if (auto *found = window.findChild<QComboBox *>(QStringLiteral("comboBox_searchResult")))
+        found->setCurrentIndex(qMax(0, found->findText(QStringLiteral("ORV_57M_4G"))));
     click(window, "netBtn_connect");
     waitForResult();
     if (result == ConnectResult::PasswordNeeded) {
@@ -261,5 +266,9 @@ int main(int argc, char *argv[])
     if (argc == 3)
         ok &= connectBySearch(window, QString::fromLocal8Bit(argv[2])) &&
               playListShots(window, out) && shootSettingsPage(window, out);
+    // The Displays page, when a simulated fleet runs beside it.
+    const QString fleet = qEnvironmentVariable("ORVANE_SHOT_FLEET");
+    if (!fleet.isEmpty())
+        ok &= shootDisplaysPage(window, out, fleet);
     return ok ? 0 : 1;
 }

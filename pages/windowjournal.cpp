@@ -1,0 +1,46 @@
+#include "windowjournal.h"
+
+#include "controllerresult.h"
+#include "displaysstore.h"
+#include "maincontroller.h"
+
+#include <QDebug>
+
+namespace WindowJournal {
+
+QJsonObject resultObject(const QString &address, const QString &name, const QString &command,
+                         const QJsonObject &before, const QJsonObject &after, int result)
+{
+    const bool ok = result == ControllerResult::Ok;
+    return {{QStringLiteral("device"), address},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("command"), command},
+            {QStringLiteral("ok"), ok},
+            {QStringLiteral("changed"), ok && before != after},
+            {QStringLiteral("error"),
+             ok ? QString() : QStringLiteral("the device did not take it (result %1)").arg(result)},
+            {QStringLiteral("diff"),
+             QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}}}};
+}
+
+void record(const QString &command, const QJsonObject &before, const QJsonObject &after, int result)
+{
+    if (result == ControllerResult::Busy)
+        return;
+    MainController *c = MainController::getInstance();
+    const QString address = c->getConnectedDeviceAddress();
+    if (address.isEmpty())
+        return;
+    // Opened for the row only: the pages change a device a click at a time,
+    // and the file may be shared with running orvane-cli processes.
+    DisplaysStore store;
+    QString why = store.open();
+    if (why.isEmpty())
+        why = store.record(
+            resultObject(address, c->getConnectedDeviceName(), command, before, after, result));
+    if (!why.isEmpty())
+        // The change itself is done; only its record is missing.
+        qDebug() << "WindowJournal: not recorded:" << why;
+}
+
+} // namespace WindowJournal
