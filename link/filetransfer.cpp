@@ -16,7 +16,10 @@ namespace {
 constexpr char kSendFileCommand = char(0x01);
 constexpr char kFileReceived = char(0x01);
 constexpr int kHeaderFixedBytes = 16;
-constexpr int kFileChunk = 4096;
+// Large pieces, and the next one queued before the last has gone out, keep
+// the connection busy with few system calls; the bytes on the wire are the
+// same as with small ones.
+constexpr qint64 kFileChunk = 1024 * 1024;
 constexpr int kWriteWaitMs = 30000;
 constexpr int kAckWaitMs = 60000;
 constexpr int kMaxWriteFailures = 10;
@@ -109,30 +112,40 @@ void FileTransfer::sendHeader(qint64 size)
 
 FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
 {
-    qint64 sent = 0;
     // What has been taken from the file: never more than the header
     // announced, or the device would read the surplus as new commands.
     qint64 taken = 0;
+    qint64 accepted = 0;
     int failures = 0;
     QElapsedTimer progressClock;
     progressClock.start();
-    while (taken < size && failures < kMaxWriteFailures) {
+    while ((taken < size || mSocket->bytesToWrite() > 0) && failures < kMaxWriteFailures) {
         if (interruptionRequested())
             return StreamEnd::Interrupted;
         // Nothing more can arrive; reading on would only delay the failure.
         if (mSocket->state() != QAbstractSocket::ConnectedState)
             return StreamEnd::ConnectionLost;
-        const QByteArray chunk = mFile.read(qMin<qint64>(kFileChunk, size - taken));
-        if (chunk.isEmpty())
-            break; // read error or a file that shrank: the rest cannot be sent
-        taken += chunk.size();
-        const qint64 accepted = mSocket->write(chunk);
-        if (accepted > 0)
-            sent += accepted;
-        if (waitAllWritten(mSocket, kWriteWaitMs)) {
+        if (taken < size && mSocket->bytesToWrite() < kFileChunk) {
+            const QByteArray chunk = mFile.read(qMin(kFileChunk, size - taken));
+            if (chunk.isEmpty())
+                break; // read error or a file that shrank: the rest cannot be sent
+            taken += chunk.size();
+            // Whatever came in before the last byte goes out cannot be this
+            // file's acknowledgement: a late answer meant for an earlier file.
+            if (taken == size)
+                discardPending(mSocket);
+            const qint64 written = mSocket->write(chunk);
+            if (written > 0)
+                accepted += written;
+        }
+        // The next piece is queued while this one still drains; the last is
+        // waited for in full.
+        const qint64 keepQueued = taken < size ? kFileChunk - 1 : 0;
+        if (waitWrittenDownTo(mSocket, keepQueued, kWriteWaitMs)) {
             failures = 0;
             if (progressClock.elapsed() > kProgressIntervalMs) {
-                mProgress(int(qMin<qint64>(99, sent * 100 / size)), TransferProgress::Running);
+                const qint64 gone = accepted - mSocket->bytesToWrite();
+                mProgress(int(qMin<qint64>(99, gone * 100 / size)), TransferProgress::Running);
                 progressClock.restart();
             }
         } else {
@@ -140,7 +153,7 @@ FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
             ++failures;
         }
     }
-    if (sent < size)
+    if (accepted < size || mSocket->bytesToWrite() > 0)
         return StreamEnd::Short;
     // A file that grew while it was sent is not the file the header
     // described; what the device holds is neither version.
@@ -190,8 +203,7 @@ int FileTransfer::resultCode(Outcome outcome)
 
 bool FileTransfer::leavesConnectionSpent(Outcome outcome)
 {
-    // An answer may still come for an unconfirmed file; it must not be read
-    // as the next file's.
-    return outcome == Outcome::Cut || outcome == Outcome::ConnectionDropped ||
-           outcome == Outcome::Unconfirmed;
+    // A late answer to an unconfirmed file does not spend the connection:
+    // the next file drops what came before its own last byte went out.
+    return outcome == Outcome::Cut || outcome == Outcome::ConnectionDropped;
 }

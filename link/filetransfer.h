@@ -47,8 +47,8 @@ public:
 
     // The int result of SocketManager::sendFileToHost for an outcome.
     static int resultCode(Outcome outcome);
-    // Whether the connection may still carry bytes of this file (a late
-    // answer, a cut content), so that the next file needs a new one.
+    // Whether the connection can carry no further file (a cut content, a
+    // connection gone), so that the next file needs a new one.
     static bool leavesConnectionSpent(Outcome outcome);
 
 private:

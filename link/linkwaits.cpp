@@ -80,6 +80,11 @@ int remainingMs(const QDeadlineTimer &deadline)
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
+bool quitting()
+{
+    return gQuitting;
+}
+
 bool interruptionRequested()
 {
     return QThread::currentThread()->isInterruptionRequested();
@@ -87,8 +92,13 @@ bool interruptionRequested()
 
 bool waitAllWritten(QTcpSocket *socket, int ms)
 {
+    return waitWrittenDownTo(socket, 0, ms);
+}
+
+bool waitWrittenDownTo(QTcpSocket *socket, qint64 maxQueued, int ms)
+{
     const QDeadlineTimer deadline(ms);
-    while (socket->bytesToWrite() > 0) {
+    while (socket->bytesToWrite() > maxQueued) {
         if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() ||
             interruptionRequested())
             return false;

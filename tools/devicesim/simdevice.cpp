@@ -18,6 +18,8 @@ SimDevice::SimDevice(const Options &options, QObject *parent)
                                  options.netMode ? options.password : QString(), this)),
       mTransfer(new TransferServer(mState, mLog, options.fault, this))
 {
+    mLog.setPrefix(options.logPrefix);
+    mState.setKeepHashesOnly(options.keepHashesOnly);
     connect(mTransfer, &TransferServer::firmwareReceived, this, &SimDevice::onFirmwareReceived);
     connect(mControl, &ControlServer::restartRequested, this,
             [this] { goDown(QStringLiteral("restart requested"), false); });

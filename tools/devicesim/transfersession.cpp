@@ -3,6 +3,7 @@
 #include "devicelog.h"
 #include "simstate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -119,7 +120,9 @@ bool TransferSession::step()
         const QByteArray chunk = mSocket->read(want);
         if (chunk.isEmpty())
             return false;
-        if (mFile && !mDiscard && mFile->write(chunk) != chunk.size())
+        if (mHashOnly)
+            mHash.addData(chunk);
+        else if (mFile && !mDiscard && mFile->write(chunk) != chunk.size())
             mDiscard = true;
         mReceived += quint64(chunk.size());
         return true;
@@ -132,6 +135,7 @@ void TransferSession::beginContent()
 {
     mReceived = 0;
     mDiscard = false;
+    mHashOnly = false;
     mStoredName = sanitisedName(mName);
     mLog.add(QStringLiteral("receiving file name=%1 size=%2")
                  .arg(DeviceLog::printable(mName))
@@ -151,6 +155,13 @@ void TransferSession::beginContent()
             mLog.add(QStringLiteral("cannot open a file in the data directory, content discarded"));
             mDiscard = true;
         }
+        // Playlists are read back and firmware acted on: only media may be
+        // reduced to their hash.
+        mHashOnly = !mDiscard && mState.keepsHashesOnly() &&
+                    !SimState::isPlayListName(mStoredName) &&
+                    !mStoredName.contains(QLatin1String("HV_orb"));
+        if (mHashOnly)
+            mHash.reset();
     }
     mStage = Stage::Content;
 }
@@ -164,6 +175,10 @@ void TransferSession::finishFile()
         stored = true; // the update is consumed, not kept among the videos
         mFile->remove();
     } else if (!mDiscard) {
+        // A file kept as its hash only is stored sparse: listed with its
+        // size, taking no room on the disk.
+        if (mHashOnly && !mFile->resize(qint64(mContentLength)))
+            mLog.add(QStringLiteral("cannot size the stored file"));
         mFile->setAutoRemove(false);
         const QString tempPath = mFile->fileName();
         mFile->close();
@@ -171,6 +186,8 @@ void TransferSession::finishFile()
         stored = mState.storeFile(mStoredName, tempPath, &error);
         if (!stored)
             mLog.add(error);
+        if (stored && mHashOnly)
+            mState.recordHash(mStoredName, qint64(mContentLength), mHash.result().toHex());
     }
     delete mFile;
     mFile = nullptr;

@@ -2,6 +2,7 @@
 
 #include "faultmode.h"
 
+#include <QCryptographicHash>
 #include <QObject>
 #include <QString>
 
@@ -60,4 +61,7 @@ private:
     QString mStoredName;
     QTemporaryFile *mFile = nullptr;
     bool mDiscard = false;
+    // The content is only hashed (the device keeps hashes only).
+    bool mHashOnly = false;
+    QCryptographicHash mHash{QCryptographicHash::Sha256};
 };
