@@ -3,11 +3,16 @@
 #include "linkresult.h"
 #include "linkwaits.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace LinkWaits;
 
@@ -16,10 +21,10 @@ namespace {
 constexpr char kSendFileCommand = char(0x01);
 constexpr char kFileReceived = char(0x01);
 constexpr int kHeaderFixedBytes = 16;
-// Large pieces, and the next one queued before the last has gone out, keep
-// the connection busy with few system calls; the bytes on the wire are the
-// same as with small ones.
+// Large pieces keep the connection busy with few system calls; the bytes on
+// the wire are the same as with small ones.
 constexpr qint64 kFileChunk = 1024 * 1024;
+constexpr int kPollSliceMs = 100;
 constexpr int kWriteWaitMs = 30000;
 constexpr int kAckWaitMs = 60000;
 constexpr int kMaxWriteFailures = 10;
@@ -110,50 +115,78 @@ void FileTransfer::sendHeader(qint64 size)
         qDebug() << "send file command success!!";
 }
 
+// Waits until the kernel takes more bytes, in slices so that an
+// interruption request is seen promptly. False when none fit within ms.
+bool FileTransfer::waitWritable(int fd, int ms) const
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && !interruptionRequested()) {
+        pollfd watch{fd, POLLOUT, 0};
+        const int ready =
+            ::poll(&watch, 1, int(qMin<qint64>(deadline.remainingTime(), kPollSliceMs)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+// The content goes straight to the kernel from one buffer, as much as it
+// takes at a time: no copy into the socket's own buffer, no allocation per
+// piece, and the kernel's buffer never runs dry while the file has more.
 FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
 {
+    const int fd = int(mSocket->socketDescriptor());
+    QByteArray buffer(int(qBound<qint64>(1, size, kFileChunk)), Qt::Uninitialized);
     // What has been taken from the file: never more than the header
     // announced, or the device would read the surplus as new commands.
     qint64 taken = 0;
-    qint64 accepted = 0;
+    qint64 sent = 0;
+    qint64 offset = 0;
+    qint64 pending = 0;
     int failures = 0;
     QElapsedTimer progressClock;
     progressClock.start();
-    while ((taken < size || mSocket->bytesToWrite() > 0) && failures < kMaxWriteFailures) {
+    while (sent < size && failures < kMaxWriteFailures) {
         if (interruptionRequested())
             return StreamEnd::Interrupted;
-        // Nothing more can arrive; reading on would only delay the failure.
-        if (mSocket->state() != QAbstractSocket::ConnectedState)
-            return StreamEnd::ConnectionLost;
-        if (taken < size && mSocket->bytesToWrite() < kFileChunk) {
-            const QByteArray chunk = mFile.read(qMin(kFileChunk, size - taken));
-            if (chunk.isEmpty())
+        if (pending == 0) {
+            const qint64 read =
+                mFile.read(buffer.data(), qMin<qint64>(buffer.size(), size - taken));
+            if (read <= 0)
                 break; // read error or a file that shrank: the rest cannot be sent
-            taken += chunk.size();
+            taken += read;
+            offset = 0;
+            pending = read;
             // Whatever came in before the last byte goes out cannot be this
             // file's acknowledgement: a late answer meant for an earlier file.
             if (taken == size)
                 discardPending(mSocket);
-            const qint64 written = mSocket->write(chunk);
-            if (written > 0)
-                accepted += written;
         }
-        // The next piece is queued while this one still drains; the last is
-        // waited for in full.
-        const qint64 keepQueued = taken < size ? kFileChunk - 1 : 0;
-        if (waitWrittenDownTo(mSocket, keepQueued, kWriteWaitMs)) {
+        const ssize_t written =
+            ::send(fd, buffer.constData() + offset, size_t(pending), MSG_NOSIGNAL);
+        if (written > 0) {
+            sent += written;
+            offset += written;
+            pending -= written;
             failures = 0;
             if (progressClock.elapsed() > kProgressIntervalMs) {
-                const qint64 gone = accepted - mSocket->bytesToWrite();
-                mProgress(int(qMin<qint64>(99, gone * 100 / size)), TransferProgress::Running);
+                mProgress(int(qMin<qint64>(99, sent * 100 / size)), TransferProgress::Running);
                 progressClock.restart();
             }
-        } else {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return StreamEnd::ConnectionLost;
+        if (!waitWritable(fd, kWriteWaitMs)) {
+            if (interruptionRequested())
+                return StreamEnd::Interrupted;
             qDebug() << "write error!!!!!!";
             ++failures;
         }
     }
-    if (accepted < size || mSocket->bytesToWrite() > 0)
+    if (sent < size)
         return StreamEnd::Short;
     // A file that grew while it was sent is not the file the header
     // described; what the device holds is neither version.

@@ -62,6 +62,7 @@ private:
 
     void sendHeader(qint64 size);
     StreamEnd streamContent(qint64 size);
+    bool waitWritable(int fd, int ms) const;
     Outcome awaitAcknowledgement();
 
     QTcpSocket *const mSocket;

@@ -92,13 +92,8 @@ bool interruptionRequested()
 
 bool waitAllWritten(QTcpSocket *socket, int ms)
 {
-    return waitWrittenDownTo(socket, 0, ms);
-}
-
-bool waitWrittenDownTo(QTcpSocket *socket, qint64 maxQueued, int ms)
-{
     const QDeadlineTimer deadline(ms);
-    while (socket->bytesToWrite() > maxQueued) {
+    while (socket->bytesToWrite() > 0) {
         if (socket->state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() ||
             interruptionRequested())
             return false;

@@ -34,10 +34,6 @@ bool interruptionRequested();
 // Waits until everything written has left the socket's buffer.
 bool waitAllWritten(QTcpSocket *socket, int ms);
 
-// Waits until at most maxQueued written bytes are left in the socket's
-// buffer; false when the wait ran out first or the connection is down.
-bool waitWrittenDownTo(QTcpSocket *socket, qint64 maxQueued, int ms);
-
 // Waits for a connection attempt to come up, in slices.
 bool waitConnected(QTcpSocket *socket, int ms);
 
