@@ -57,15 +57,19 @@ QString FileSender::send(const PreparedFile &file)
         link->connectToFilePort(mAddress, kFilePort);
         mConnectionOpened = true;
     }
+    QFile content(file.path);
+    const qint64 size = content.size();
     const auto progress =
         connect(link, &SocketManager::fileSendProgress, this,
-                [&file](const QString &, int percent, int state) {
+                [&file, size](const QString &, int percent, int state) {
                     if (state == TransferProgress::Running)
-                        WorkerChannel::progress(file.sentAs, QStringLiteral("sending"), percent);
+                        WorkerChannel::progress(file.sentAs, QStringLiteral("sending"), percent,
+                                                size * percent / 100);
                 });
-    QFile content(file.path);
     const int ret = link->sendFileToHost(content);
     disconnect(progress);
+    if (ret == TransferResult::Sent)
+        WorkerChannel::progress(file.sentAs, QStringLiteral("sending"), 100, size);
     switch (ret) {
     case TransferResult::Sent:
         return QString();

@@ -57,6 +57,7 @@ void JobRunner::startNext()
             onFinished(index);
     });
     ++mRunning;
+    mPrinter.started(mRequest.devices.at(index));
     process->start(QCoreApplication::applicationFilePath(),
                    CommandLine::workerArguments(mRequest, mRequest.devices.at(index)));
 }
