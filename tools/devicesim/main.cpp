@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -219,7 +220,35 @@ int main(int argc, char *argv[])
     quitOnSignals(app);
     raiseDescriptorLimit();
     const FaultMode fault = options.fault;
+    // Many devices share a few threads, so that one busy upload does not
+    // hold up the others' answers; a single device keeps the main thread.
+    std::vector<std::unique_ptr<QThread>> threads;
+    if (count > 1) {
+        const int threadCount = qBound(1, QThread::idealThreadCount(), 8);
+        for (int t = 0; t < threadCount; ++t) {
+            threads.push_back(std::make_unique<QThread>());
+            threads.back()->start();
+        }
+    }
     std::vector<std::unique_ptr<SimDevice>> devices;
+    // A device is deleted on its own thread, where its sockets live.
+    const auto stopDevices = [&devices] {
+        for (std::unique_ptr<SimDevice> &device : devices) {
+            SimDevice *raw = device.release();
+            if (raw->thread() == QThread::currentThread())
+                delete raw;
+            else
+                QMetaObject::invokeMethod(
+                    raw, [raw] { delete raw; }, Qt::BlockingQueuedConnection);
+        }
+        devices.clear();
+    };
+    const auto stopThreads = [&threads] {
+        for (std::unique_ptr<QThread> &thread : threads) {
+            thread->quit();
+            thread->wait();
+        }
+    };
     for (int i = 0; i < count; ++i) {
         SimDevice::Options one = options;
         one.address = addresses.at(i);
@@ -238,8 +267,20 @@ int main(int argc, char *argv[])
         if (tempDir && !SimState::writeDemoContent(one.dataDir, &error))
             return fail(error);
         devices.push_back(std::make_unique<SimDevice>(one));
-        if (!devices.back()->start(&error))
+        SimDevice *device = devices.back().get();
+        bool started = false;
+        if (threads.empty()) {
+            started = device->start(&error);
+        } else {
+            device->moveToThread(threads.at(size_t(i) % threads.size()).get());
+            QMetaObject::invokeMethod(
+                device, [&] { started = device->start(&error); }, Qt::BlockingQueuedConnection);
+        }
+        if (!started) {
+            stopDevices();
+            stopThreads();
             return fail(error);
+        }
     }
 
     if (count == 1)
@@ -258,6 +299,7 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("ready"));
     const int status = app.exec();
     // The devices log into their own members; they go before the folders.
-    devices.clear();
+    stopDevices();
+    stopThreads();
     return status;
 }

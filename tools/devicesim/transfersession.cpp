@@ -3,10 +3,11 @@
 #include "devicelog.h"
 #include "simstate.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -36,6 +37,7 @@ TransferSession::TransferSession(QTcpSocket *socket, SimState &state, DeviceLog 
 TransferSession::~TransferSession()
 {
     delete mFile;
+    EVP_MD_CTX_free(mHash);
 }
 
 void TransferSession::close()
@@ -121,7 +123,7 @@ bool TransferSession::step()
         if (chunk.isEmpty())
             return false;
         if (mHashOnly)
-            mHash.addData(chunk);
+            EVP_DigestUpdate(mHash, chunk.constData(), size_t(chunk.size()));
         else if (mFile && !mDiscard && mFile->write(chunk) != chunk.size())
             mDiscard = true;
         mReceived += quint64(chunk.size());
@@ -160,8 +162,11 @@ void TransferSession::beginContent()
         mHashOnly = !mDiscard && mState.keepsHashesOnly() &&
                     !SimState::isPlayListName(mStoredName) &&
                     !mStoredName.contains(QLatin1String("HV_orb"));
-        if (mHashOnly)
-            mHash.reset();
+        if (mHashOnly) {
+            if (!mHash)
+                mHash = EVP_MD_CTX_new();
+            mHashOnly = mHash && EVP_DigestInit_ex(mHash, EVP_sha256(), nullptr) == 1;
+        }
     }
     mStage = Stage::Content;
 }
@@ -186,8 +191,14 @@ void TransferSession::finishFile()
         stored = mState.storeFile(mStoredName, tempPath, &error);
         if (!stored)
             mLog.add(error);
-        if (stored && mHashOnly)
-            mState.recordHash(mStoredName, qint64(mContentLength), mHash.result().toHex());
+        if (stored && mHashOnly) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(mHash, digest, &length);
+            mState.recordHash(
+                mStoredName, qint64(mContentLength),
+                QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        }
     }
     delete mFile;
     mFile = nullptr;

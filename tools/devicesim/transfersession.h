@@ -2,11 +2,11 @@
 
 #include "faultmode.h"
 
-#include <QCryptographicHash>
 #include <QObject>
 #include <QString>
 
 class DeviceLog;
+struct evp_md_ctx_st;
 class QTcpSocket;
 class QTemporaryFile;
 class SimState;
@@ -63,5 +63,5 @@ private:
     bool mDiscard = false;
     // The content is only hashed (the device keeps hashes only).
     bool mHashOnly = false;
-    QCryptographicHash mHash{QCryptographicHash::Sha256};
+    evp_md_ctx_st *mHash = nullptr;
 };
