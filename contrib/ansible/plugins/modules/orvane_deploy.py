@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # Deploys a playlist to one display through orvane-cli.
 
 from __future__ import absolute_import, division, print_function

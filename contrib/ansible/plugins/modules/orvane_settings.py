@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # Sets the settings of one display through orvane-cli.
 
 from __future__ import absolute_import, division, print_function
