@@ -7,6 +7,7 @@
 #include "filesendworker.h"
 #include "hotspotmode.h"
 #include "linkresult.h"
+#include "linktimings.h"
 #include "linkwaits.h"
 #include "playlistfilename.h"
 #include "playlistmanager.h"
@@ -428,7 +429,7 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
     // back tells whether it stored what was sent, and it may store it a
     // moment after the transfer has ended.
     const QList<PlayListItem> sent = mPlayListManager->asReadBack(items);
-    const QDeadlineTimer deadline(PlayListReadBack::kRetryForMs);
+    const QDeadlineTimer deadline(LinkTimings::storeWaitMs());
     for (;;) {
         const int ret = readBackOnce(PlayListFileName::sentName(fileName), sent, names);
         if (ret != ControllerResult::NotTaken || deadline.hasExpired())
@@ -436,7 +437,8 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
         // The events keep flowing; what the user does meanwhile is held
         // until this check is over.
         if (!LinkWaits::runEventsFor(
-                std::min(PlayListReadBack::kPauseMs, LinkWaits::remainingMs(deadline))))
+                std::min({PlayListReadBack::kPauseMs, LinkTimings::storeWaitMs() / 10 + 1,
+                          LinkWaits::remainingMs(deadline)})))
             return ret;
     }
 }

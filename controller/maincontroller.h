@@ -84,7 +84,7 @@ public:
     // After a playlist file's upload has ended: Ok when the device lists it
     // and reads it back with the names and cycles of `items` (the size texts
     // are the device's own); ControllerResult::NotTaken when it still does
-    // not after PlayListReadBack::kRetryForMs of reading again; ReadBackFailed
+    // not after LinkTimings::storeWaitMs() of reading again; ReadBackFailed
     // when a read failed (connectFailed() raised); Busy when another exchange
     // ran. `names` gets the device's playlists as last read. The window and
     // orvane-cli both judge a saved playlist by this.

@@ -4,6 +4,7 @@ namespace {
 
 int gFirstAnswerMs = LinkTimings::kFirstAnswerMs;
 int gCollectWindowMs = LinkTimings::kCollectWindowMs;
+int gStoreWaitMs = LinkTimings::kStoreWaitMs;
 
 } // namespace
 
@@ -19,10 +20,16 @@ const int &collectWindowMs()
     return gCollectWindowMs;
 }
 
+const int &storeWaitMs()
+{
+    return gStoreWaitMs;
+}
+
 void setForTests(int firstAnswerMs, int collectWindowMs)
 {
     gFirstAnswerMs = firstAnswerMs;
     gCollectWindowMs = collectWindowMs;
+    gStoreWaitMs = kStoreWaitMs * firstAnswerMs / kFirstAnswerMs;
 }
 
 } // namespace LinkTimings
