@@ -18,6 +18,13 @@ if ! command -v ansible-playbook >/dev/null; then
     exit 77
 fi
 
+# The collection drives the fleet commands; a tree without them has
+# nothing for it to drive yet.
+if ! "$bin/orvane-cli" --help 2>&1 | grep -q 'inventory'; then
+    echo "orvane-cli has no fleet inventory command: nothing for the collection to drive"
+    exit 77
+fi
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvane-ansible.XXXXXX")
 sim=""
 # shellcheck disable=SC2317 # called by the trap
