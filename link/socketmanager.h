@@ -37,6 +37,9 @@ public:
     // File transfer (upload worker thread).
     int connectToFilePort(const QString &ip, int port);
     int sendFileToHost(QFile &file);
+    // Why the last sendFileToHost on this thread ended as it did, in a
+    // sentence naming the file ("the device refused promo.mp4").
+    QString lastTransferReason() const;
 
     // Bounds of one answer collection against a device that never falls
     // silent; an answer that goes past them is a failed request. An answer
@@ -59,6 +62,9 @@ public:
 
 signals:
     void connectHostEnd();
+    // The control connection could not be made (refused, unreachable, no
+    // such host); `reason` says so in a sentence, with the address.
+    void connectHostFailed(QString reason);
     void fileSendProgress(QString fileName, int progress, int ret);
     void ssdpSearchResult(QString recvBuf);
     // Emitted (queued, on the GUI thread) once the control connection is
@@ -72,6 +78,7 @@ private slots:
 private:
     SocketManager();
     void onHostConnected();
+    void onHostError();
     bool bindSsdpSocket();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
@@ -97,4 +104,8 @@ private:
     // The last file's answer was not awaited (or came late); the device may
     // still send it.
     bool mTransferAnswerPending = false;
+    QString mLastTransferReason;
+    // Where the control connection was last sent, for its failure's reason.
+    QString mControlHost;
+    quint16 mControlPort = 0;
 };
