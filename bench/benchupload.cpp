@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,14 +49,33 @@ void memory(double *peak, double *current)
     }
 }
 
-void printLine(const char *what, qint64 bytes, qint64 nsecs, int result)
+// CPU time (user and system) of the calling thread, in seconds: the peer's
+// thread is left out.
+double threadCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run
+{
+    double rate = 0;      // MiB/s
+    double cpuPerGiB = 0; // CPU seconds per GiB sent
+};
+
+Run printLine(const char *what, qint64 bytes, qint64 nsecs, double cpu, int result)
 {
     double peak = 0, current = 0;
     memory(&peak, &current);
     const double seconds = double(nsecs) / 1e9;
-    std::printf("  %-18s %9.1f MiB/s  %7.2f s  result %d  peak RSS %7.1f MiB  RSS %7.1f MiB\n",
-                what, double(bytes) / kMiB / seconds, seconds, result, peak, current);
+    const Run run{double(bytes) / kMiB / seconds, cpu / (double(bytes) / (1024.0 * kMiB))};
+    std::printf("  %-18s %9.1f MiB/s  %7.2f s  CPU %6.3f s/GiB  result %d  peak RSS %7.1f MiB  "
+                "RSS %7.1f MiB\n",
+                what, run.rate, seconds, run.cpuPerGiB, result, peak, current);
     std::fflush(stdout);
+    return run;
 }
 
 bool makeFile(const QString &path, qint64 size)
@@ -172,14 +192,20 @@ int main(int argc, char *argv[])
 
         QElapsedTimer timer;
         timer.start();
+        double cpu = threadCpuSeconds();
         link->connectToFilePort(QStringLiteral("127.0.0.1"), peer.port());
         QFile file(path);
         const int sent = link->sendFileToHost(file);
-        printLine("sendFileToHost", mib * kMiB, timer.nsecsElapsed(), sent);
+        const Run ours = printLine("sendFileToHost", mib * kMiB, timer.nsecsElapsed(),
+                                   threadCpuSeconds() - cpu, sent);
 
         timer.start();
+        cpu = threadCpuSeconds();
         const int raw = rawCopy(path, peer.port());
-        printLine("raw socket copy", mib * kMiB, timer.nsecsElapsed(), raw);
+        const Run plain = printLine("raw socket copy", mib * kMiB, timer.nsecsElapsed(),
+                                    threadCpuSeconds() - cpu, raw);
+        std::printf("  against the raw copy: %.2f x its rate, %.2f x its CPU per GiB\n",
+                    ours.rate / plain.rate, ours.cpuPerGiB / plain.cpuPerGiB);
 
         failures += (sent != 0) + (raw != 0);
         QFile::remove(path);

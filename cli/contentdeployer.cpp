@@ -36,7 +36,9 @@ ContentDeployer::ContentDeployer(const CliRequest &request, DeviceSession &sessi
     : mRequest(request), mSession(session), mLists(session), mDelivery(session.address())
 {
     QObject::connect(&mDelivery, &FileDelivery::progress, [](const QString &path, int percent) {
-        WorkerChannel::progress(QFileInfo(path).fileName(), QStringLiteral("sending"), percent);
+        const QFileInfo info(path);
+        WorkerChannel::progress(info.fileName(), QStringLiteral("sending"), percent,
+                                info.size() * percent / 100);
     });
 }
 

@@ -143,6 +143,7 @@ void JobRunner::startNext(int index)
         mContent && !PreparedContent::sources(mRequest).isEmpty()
             ? mContent->forDevice(device, resolutionFor(mRequest, device), mRecorded)
             : QString();
+    mPrinter.started(device);
     process->start(QCoreApplication::applicationFilePath(),
                    CommandLine::workerArguments(mRequest, device, prepared));
 }

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -99,6 +100,8 @@ int runWorker(const CliRequest &request)
 
 int runSearch(const CliRequest &request)
 {
+    QElapsedTimer searching;
+    searching.start();
     const QList<DeviceItem> devices = DeviceSearch::run();
     for (const DeviceItem &device : devices) {
         if (request.json)
@@ -113,6 +116,10 @@ int runSearch(const CliRequest &request)
     }
     if (devices.isEmpty() && !request.json)
         printLine(stderr, QStringLiteral("no device answered the search"));
+    else if (!request.json)
+        printLine(stderr, QStringLiteral("%1 devices answered in %2 s")
+                              .arg(devices.size())
+                              .arg(double(searching.elapsed()) / 1000.0, 0, 'f', 1));
     return request.addFound ? FleetCommands::addFound(devices) : 0;
 }
 

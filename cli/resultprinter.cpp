@@ -140,8 +140,50 @@ QStringList planLines(const QJsonObject &plan)
 ResultPrinter::ResultPrinter(const CliRequest &request)
     : mJson(request.json), mManyDevices(request.devices.size() > 1),
       mTerminal(::isatty(STDERR_FILENO) == 1),
-      mSummaryToStderr(request.command == QLatin1String("log"))
+      mSummaryToStderr(request.command == QLatin1String("log")),
+      mRunView(mTerminal && mManyDevices && !mJson && request.command != QLatin1String("log")),
+      mRun(int(request.devices.size()))
 {
+    mRunClock.start();
+}
+
+void ResultPrinter::started(const QString &device)
+{
+    if (!mRunView)
+        return;
+    mRun.started(device);
+    drawRunLine(false);
+}
+
+// At most ten times a second: many workers report at once.
+void ResultPrinter::drawRunLine(bool force)
+{
+    const qint64 now = mRunClock.elapsed();
+    if (!force && mLastDrawMs >= 0 && now - mLastDrawMs < 100)
+        return;
+    mLastDrawMs = now;
+    progressLine(mRun.line(now), false);
+}
+
+// "ok: [device]", "changed: [device]" on standard output, or
+// "failed: [device]: reason" on standard error; the details go to --json.
+void ResultPrinter::runResult(const QJsonObject &r)
+{
+    if (mLineOpen)
+        progressLine(QString(), false);
+    const QString device = r.value(QStringLiteral("device")).toString();
+    const bool ok = r.value(QStringLiteral("ok")).toBool();
+    mRun.ended(device, ok);
+    if (!ok)
+        print(stderr, QStringLiteral("failed: [%1]: %2")
+                          .arg(device, r.value(QStringLiteral("error")).toString()));
+    else
+        print(stdout,
+              QStringLiteral("%1: [%2]")
+                  .arg(r.value(QStringLiteral("changed")).toBool() ? QStringLiteral("changed")
+                                                                   : QStringLiteral("ok"),
+                       device));
+    drawRunLine(true);
 }
 
 void ResultPrinter::progressLine(const QString &text, bool final)
@@ -158,6 +200,13 @@ void ResultPrinter::progressLine(const QString &text, bool final)
 void ResultPrinter::event(const QString &device, const QJsonObject &event)
 {
     const QString kind = event.value(QStringLiteral("event")).toString();
+    if (mRunView) {
+        if (kind == QLatin1String("progress"))
+            mRun.sent(device, event.value(QStringLiteral("file")).toString(),
+                      qint64(event.value(QStringLiteral("bytes")).toDouble(-1)));
+        drawRunLine(false);
+        return;
+    }
     if (kind == QLatin1String("progress")) {
         const int percent = event.value(QStringLiteral("percent")).toInt(-1);
         progressLine(QStringLiteral("%1: %2 %3%4")
@@ -220,6 +269,10 @@ QStringList ResultPrinter::details(const QJsonObject &r)
 
 void ResultPrinter::result(const QJsonObject &r)
 {
+    if (mRunView) {
+        runResult(r);
+        return;
+    }
     if (mLineOpen)
         progressLine(QString(), false);
     if (mJson) {
@@ -255,6 +308,16 @@ void ResultPrinter::summary(const QList<QJsonObject> &results)
 {
     if (mJson)
         return;
+    if (mRunView) {
+        // Every device had its line as it ended.
+        progressLine(QStringLiteral("%1 ok, %2 failed, %3 sent, in %4")
+                         .arg(mRun.done())
+                         .arg(mRun.failed())
+                         .arg(RunProgress::bytesText(mRun.bytes()),
+                              RunProgress::durationText(mRunClock.elapsed())),
+                     true);
+        return;
+    }
     for (const QJsonObject &r : results) {
         const QString device = r.value(QStringLiteral("device")).toString();
         if (r.value(QStringLiteral("ok")).toBool()) {

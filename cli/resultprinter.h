@@ -1,7 +1,9 @@
 #pragma once
 
 #include "clirequest.h"
+#include "runprogress.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -13,6 +15,8 @@ class ResultPrinter final
 public:
     explicit ResultPrinter(const CliRequest &request);
 
+    // A worker has started serving the device.
+    void started(const QString &device);
     // A worker's "progress" or "file" event.
     void event(const QString &device, const QJsonObject &event);
     void result(const QJsonObject &result);
@@ -26,10 +30,18 @@ public:
 
 private:
     void progressLine(const QString &text, bool final);
+    void drawRunLine(bool force);
+    void runResult(const QJsonObject &result);
 
     bool mJson = false;
     bool mManyDevices = false;
     bool mTerminal = false;
     bool mSummaryToStderr = false;
     bool mLineOpen = false;
+    // Many devices on a terminal: a line per device as it ends and one
+    // progress line for the whole run beneath.
+    bool mRunView = false;
+    RunProgress mRun;
+    QElapsedTimer mRunClock;
+    qint64 mLastDrawMs = -1;
 };

@@ -36,13 +36,15 @@ void WorkerChannel::send(const QJsonObject &event)
     std::fflush(out);
 }
 
-void WorkerChannel::progress(const QString &file, const QString &stage, int percent)
+void WorkerChannel::progress(const QString &file, const QString &stage, int percent, qint64 bytes)
 {
     QJsonObject event{{QStringLiteral("event"), QStringLiteral("progress")},
                       {QStringLiteral("file"), file},
                       {QStringLiteral("stage"), stage}};
     if (percent >= 0)
         event.insert(QStringLiteral("percent"), percent);
+    if (bytes >= 0)
+        event.insert(QStringLiteral("bytes"), double(bytes));
     send(event);
 }
 

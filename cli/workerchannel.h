@@ -15,7 +15,9 @@ public:
     // /dev/null from then on.
     static void open();
     static void send(const QJsonObject &event);
-    static void progress(const QString &file, const QString &stage, int percent = -1);
+    // bytes: how much of the file has gone out, when known.
+    static void progress(const QString &file, const QString &stage, int percent = -1,
+                         qint64 bytes = -1);
     // Empty when no password can be had.
     static QString askPassword();
 };

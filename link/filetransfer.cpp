@@ -4,11 +4,16 @@
 #include "linkwaits.h"
 #include "replybytes.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace LinkWaits;
 
@@ -16,7 +21,10 @@ namespace {
 
 constexpr char kSendFileCommand = char(0x01);
 constexpr int kHeaderFixedBytes = 16;
-constexpr int kFileChunk = 4096;
+// Large pieces keep the connection busy with few system calls; the bytes on
+// the wire are the same as with small ones.
+constexpr qint64 kFileChunk = 1024 * 1024;
+constexpr int kPollSliceMs = 100;
 constexpr int kWriteWaitMs = 30000;
 constexpr int kAckWaitMs = 60000;
 constexpr int kMaxWriteFailures = 10;
@@ -110,35 +118,73 @@ void FileTransfer::sendHeader(qint64 size)
         qDebug() << "send file command success!!";
 }
 
+// Waits until the kernel takes more bytes, in slices so that an
+// interruption request is seen promptly. False when none fit within ms.
+bool FileTransfer::waitWritable(int fd, int ms) const
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && !interruptionRequested()) {
+        pollfd watch{fd, POLLOUT, 0};
+        const int ready =
+            ::poll(&watch, 1, int(qMin<qint64>(deadline.remainingTime(), kPollSliceMs)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+// The content goes straight to the kernel from one buffer, as much as it
+// takes at a time: no copy into the socket's own buffer, no allocation per
+// piece, and the kernel's buffer never runs dry while the file has more.
 FileTransfer::StreamEnd FileTransfer::streamContent(qint64 size)
 {
-    qint64 sent = 0;
+    const int fd = int(mSocket->socketDescriptor());
+    QByteArray buffer(int(qBound<qint64>(1, size, kFileChunk)), Qt::Uninitialized);
     // What has been taken from the file: never more than the header
     // announced, or the device would read the surplus as new commands.
     qint64 taken = 0;
+    qint64 sent = 0;
+    qint64 offset = 0;
+    qint64 pending = 0;
     int failures = 0;
     QElapsedTimer progressClock;
     progressClock.start();
-    while (taken < size && failures < kMaxWriteFailures) {
+    while (sent < size && failures < kMaxWriteFailures) {
         if (interruptionRequested())
             return StreamEnd::Interrupted;
-        // Nothing more can arrive; reading on would only delay the failure.
-        if (mSocket->state() != QAbstractSocket::ConnectedState)
-            return StreamEnd::ConnectionLost;
-        const QByteArray chunk = mFile.read(qMin<qint64>(kFileChunk, size - taken));
-        if (chunk.isEmpty())
-            break; // read error or a file that shrank: the rest cannot be sent
-        taken += chunk.size();
-        const qint64 accepted = mSocket->write(chunk);
-        if (accepted > 0)
-            sent += accepted;
-        if (waitAllWritten(mSocket, kWriteWaitMs)) {
+        if (pending == 0) {
+            const qint64 read =
+                mFile.read(buffer.data(), qMin<qint64>(buffer.size(), size - taken));
+            if (read <= 0)
+                break; // read error or a file that shrank: the rest cannot be sent
+            taken += read;
+            offset = 0;
+            pending = read;
+            // Whatever came in before the last byte goes out cannot be this
+            // file's acknowledgement: a late answer meant for an earlier file.
+            if (taken == size)
+                discardPending(mSocket);
+        }
+        const ssize_t written =
+            ::send(fd, buffer.constData() + offset, size_t(pending), MSG_NOSIGNAL);
+        if (written > 0) {
+            sent += written;
+            offset += written;
+            pending -= written;
             failures = 0;
             if (progressClock.elapsed() > kProgressIntervalMs) {
                 mProgress(int(qMin<qint64>(99, sent * 100 / size)), TransferProgress::Running);
                 progressClock.restart();
             }
-        } else {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return StreamEnd::ConnectionLost;
+        if (!waitWritable(fd, kWriteWaitMs)) {
+            if (interruptionRequested())
+                return StreamEnd::Interrupted;
             qDebug() << "write error!!!!!!";
             ++failures;
         }
@@ -214,8 +260,7 @@ int FileTransfer::resultCode(Outcome outcome)
 
 bool FileTransfer::leavesConnectionSpent(Outcome outcome)
 {
-    // An answer may still come for an unconfirmed file; it must not be read
-    // as the next file's.
-    return outcome == Outcome::Cut || outcome == Outcome::ConnectionDropped ||
-           outcome == Outcome::Unconfirmed;
+    // A late answer to an unconfirmed file does not spend the connection:
+    // the next file drops what came before its own last byte went out.
+    return outcome == Outcome::Cut || outcome == Outcome::ConnectionDropped;
 }

@@ -57,8 +57,8 @@ public:
 
     // The int result of SocketManager::sendFileToHost for an outcome.
     static int resultCode(Outcome outcome);
-    // Whether the connection may still carry bytes of this file (a late
-    // answer, a cut content), so that the next file needs a new one.
+    // Whether the connection can carry no further file (a cut content, a
+    // connection gone), so that the next file needs a new one.
     static bool leavesConnectionSpent(Outcome outcome);
 
 private:
@@ -72,6 +72,7 @@ private:
 
     void sendHeader(qint64 size);
     StreamEnd streamContent(qint64 size);
+    bool waitWritable(int fd, int ms) const;
     Outcome awaitAcknowledgement();
 
     QTcpSocket *const mSocket;

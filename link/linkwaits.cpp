@@ -80,6 +80,11 @@ int remainingMs(const QDeadlineTimer &deadline)
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
+bool quitting()
+{
+    return gQuitting;
+}
+
 bool interruptionRequested()
 {
     return QThread::currentThread()->isInterruptionRequested();

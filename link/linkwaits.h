@@ -26,6 +26,9 @@ bool runEventsUntil(const std::function<bool()> &done, const QDeadlineTimer &dea
 
 int remainingMs(const QDeadlineTimer &deadline);
 
+// True once a wait has seen the application quit.
+bool quitting();
+
 bool interruptionRequested();
 
 // Waits until everything written has left the socket's buffer.

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr quint16 kSsdpLocalPort = 1901;
+constexpr int kSsdpReceiveBufferBytes = 4 * 1024 * 1024;
 
 // A socket may only be touched here when no live thread other than this one
 // owns it; a finished upload thread has no event loop left to disturb.
@@ -65,8 +66,13 @@ SocketManager::~SocketManager()
 bool SocketManager::bindSsdpSocket()
 {
     if (mSsdpUdpSocket->bind(QHostAddress::Any, kSsdpLocalPort,
-                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        // Hundreds of devices answer each search at once; what the buffer
+        // cannot hold until it is read is lost. The system caps the size.
+        mSsdpUdpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                        kSsdpReceiveBufferBytes);
         return true;
+    }
     qDebug().noquote() << "search port 1901 not bound:" << mSsdpUdpSocket->errorString();
     return false;
 }

@@ -47,8 +47,10 @@ public:
     QString lastTransferReason() const;
 
     // Bounds of one answer collection against a device that never falls
-    // silent; an answer that goes past them is a failed request.
-    static constexpr int kMaxCollectMs = 5000;
+    // silent; an answer that goes past them is a failed request. An answer
+    // ends at the first window without bytes, so a slow one that keeps
+    // coming may take long; the time bound only stops one without end.
+    static constexpr int kMaxCollectMs = 60000;
     static constexpr int kMaxCollectBytes = 16 * 1024 * 1024;
     // How much of the control connection is buffered between reads; a fast
     // sender is held back by the network instead of filling memory.
@@ -85,7 +87,7 @@ private:
     bool bindSsdpSocket();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
-    bool collectAnswer(InstructionNum code, QByteArray &answer);
+    bool collectAnswer(InstructionNum code, int knownLength, QByteArray &answer);
     int exchangeInstruction(const InstructionNum &code, QByteArray &answer, QByteArray payload);
     void beginExchange();
     void endExchange();
@@ -104,9 +106,12 @@ private:
     // Where the transfer connection goes, so that it can be opened afresh.
     QString mTransferHost;
     quint16 mTransferPort = 0;
-    // The connection may carry bytes that belong to an earlier file (an
-    // unawaited or late answer, a cut file); the next file needs a new one.
+    // The connection carries a cut file or is gone; the next file needs a
+    // new one.
     bool mTransferSpent = false;
+    // The last file's answer was not awaited (or came late); the device may
+    // still send it.
+    bool mTransferAnswerPending = false;
     QString mLastTransferReason;
     // Where the control connection was last sent, for its failure's reason.
     QString mControlHost;

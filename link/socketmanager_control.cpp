@@ -53,6 +53,20 @@ bool isQuery(InstructionNum code)
     return code == GetDeviceState || code == ReadFile || code == GetUsingPlayList;
 }
 
+// Answers whose length the request fixes: once that many bytes have come
+// the answer is whole and no window needs waiting out. 0 for answers of
+// unknown length (lists, files, acknowledgements of settings).
+int knownAnswerLength(InstructionNum code, const QByteArray &payload)
+{
+    constexpr int kStateRecordBytes = 61;
+    constexpr int kPlayingIndexBytes = 5; // head and a 16-bit index
+    if (code == GetDeviceState)
+        return kStateRecordBytes;
+    if (code == GetUsingPlayList && (payload.isEmpty() || payload.at(0) == 0))
+        return kPlayingIndexBytes;
+    return 0;
+}
+
 // The text part of an answer chunk as the debug log shows it.
 QString shownText(const QByteArray &chunk)
 {
@@ -172,7 +186,7 @@ int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &a
     qDebug().nospace() << "Tesk: read ready, bytesAvailable: "
                        << mControlTcpSocket->bytesAvailable();
     QByteArray collected = answer;
-    if (!collectAnswer(code, collected))
+    if (!collectAnswer(code, knownAnswerLength(code, payload), collected))
         return ExchangeResult::NoAnswer;
     // A late answer to an earlier request that timed out is not this one's.
     if (isQuery(code) && !isAnswerHead(collected, codeByte)) {
@@ -183,10 +197,11 @@ int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &a
     return ExchangeResult::Ok;
 }
 
-// Reads answer bytes in windows until a window brings none. False when the
+// Reads answer bytes in windows until a window brings none, or, for an
+// answer of known length, until that many bytes have come. False when the
 // answer does not end within the time and byte bounds, or the application
 // is quitting: the request has then failed.
-bool SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
+bool SocketManager::collectAnswer(InstructionNum code, int knownLength, QByteArray &answer)
 {
     const char codeByte = char(int(code) & 0xFF);
     QElapsedTimer collecting;
@@ -195,8 +210,18 @@ bool SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
     for (;;) {
         // Input is handled meanwhile; a request it makes is refused as busy,
         // and the pages hold their actions until the exchange is over.
-        if (!runEventsFor(kCollectWindowMs))
+        if (knownLength > 0 && collected == 0) {
+            // The window ends early once the whole answer is there; what
+            // follows it is dropped before the next request.
+            const QDeadlineTimer window(kCollectWindowMs, Qt::PreciseTimer);
+            runEventsUntil(
+                [this, knownLength] { return mControlTcpSocket->bytesAvailable() >= knownLength; },
+                window, mControlTcpSocket);
+            if (quitting())
+                return false;
+        } else if (!runEventsFor(kCollectWindowMs)) {
             return false;
+        }
         // The socket buffers at most kControlReadBufferBytes; what is taken
         // from it stops at the answer bound.
         const QByteArray chunk = mControlTcpSocket->read(kMaxCollectBytes - collected);
@@ -215,6 +240,8 @@ bool SocketManager::collectAnswer(InstructionNum code, QByteArray &answer)
             qDebug() << "WARNING: wrong protocol of answer, ignore read data";
         }
 
+        if (knownLength > 0 && isAnswerHead(answer, codeByte) && answer.size() >= knownLength)
+            break;
         if (collected >= kMaxCollectBytes || collecting.elapsed() >= kMaxCollectMs) {
             qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
                                << collected << " bytes";

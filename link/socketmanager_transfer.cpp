@@ -8,15 +8,40 @@
 #include "linkresult.h"
 #include "linkwaits.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 
 // Only a one-byte acknowledgement is expected on the transfer connection.
 constexpr int kTransferReadBufferBytes = 64 * 1024;
+
+// How long a device may take to answer a file whose answer nobody awaits,
+// once it has all of it.
+constexpr int kStrayAnswerMs = 50;
+constexpr int kDeliveredWaitMs = 2000;
+
+// The previous file's answer, if the device sends one, is not the next
+// file's: wait until the device has received all of the previous file, give
+// it a moment to answer, and drop what it sent.
+void dropStrayAnswer(QTcpSocket *socket)
+{
+    const int fd = int(socket->socketDescriptor());
+    const QDeadlineTimer deadline(kDeliveredWaitMs);
+    int unacknowledged = 0;
+    while (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+           !deadline.hasExpired() && !LinkWaits::interruptionRequested())
+        QThread::msleep(1);
+    LinkWaits::waitReadable(socket, kStrayAnswerMs);
+    LinkWaits::discardPending(socket);
+}
 
 } // namespace
 
@@ -57,6 +82,7 @@ QTcpSocket *SocketManager::freshTransferSocket()
     mTransferTcpSocket->connectToHost(mTransferHost, mTransferPort, QIODevice::ReadWrite,
                                       QAbstractSocket::AnyIPProtocol);
     mTransferSpent = false;
+    mTransferAnswerPending = false;
     return mTransferTcpSocket;
 }
 
@@ -66,7 +92,10 @@ int SocketManager::sendFileToHost(QFile &file)
     if (mTransferTcpSocket && mTransferSpent) {
         qDebug() << "Tesk: new transfer connection for the next file";
         freshTransferSocket();
+    } else if (mTransferTcpSocket && mTransferAnswerPending) {
+        dropStrayAnswer(mTransferTcpSocket);
     }
+    mTransferAnswerPending = false;
     const QString path = file.fileName();
     FileTransfer transfer(mTransferTcpSocket, file, [this, &path](int percent, int state) {
         emit fileSendProgress(path, percent, state);
@@ -74,6 +103,8 @@ int SocketManager::sendFileToHost(QFile &file)
     const FileTransfer::Outcome outcome = transfer.run();
     if (FileTransfer::leavesConnectionSpent(outcome))
         mTransferSpent = true;
+    else if (outcome == FileTransfer::Outcome::Unconfirmed)
+        mTransferAnswerPending = true;
     const QString name = QFileInfo(path).fileName();
     if (outcome == FileTransfer::Outcome::NotConnected && !mTransferTcpSocket)
         mLastTransferReason = QStringLiteral("no device address to send %1 to").arg(name);

@@ -4,6 +4,7 @@
 #include "endlesspeer.h"
 #include "fakedevice.h"
 #include "linktestsupport.h"
+#include "linktimings.h"
 #include "netnsguard.h"
 #include "processstats.h"
 #include "socketmanager.h"
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
 
     void neverSilentDeviceEndsAtBound();
+    void slowAnswerThatEndsIsWhole();
     void neverSilentDeviceStaysBounded_data();
     void neverSilentDeviceStaysBounded();
 
@@ -44,6 +46,7 @@ void TestLinkEndless::init()
 
 void TestLinkEndless::cleanup()
 {
+    LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
     mDevice.reset();
 }
 
@@ -72,6 +75,34 @@ void TestLinkEndless::neverSilentDeviceEndsAtBound()
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(mDevice->frames(), QList<QByteArray>{bytes({0x05, 0x35, 0xA4, 0x0B, 0x04, 0x00})});
     QVERIFY(streamSize > SocketManager::kMaxCollectBytes);
+}
+
+// Regression: a long list that keeps arriving slowly (weak Wi-Fi) was cut
+// off after five seconds and the request failed; an answer is bounded by
+// silence, so it arrives whole.
+void TestLinkEndless::slowAnswerThatEndsIsWhole()
+{
+    QList<Chunk> stream{{0, answerHead(0x0B) + "video-0;100\n", false}};
+    QByteArray expected = stream.first().bytes;
+    for (int i = 1; i <= 15; ++i) {
+        QByteArray lines;
+        for (int j = 0; j < 4; ++j)
+            lines += "video-" + QByteArray::number(i * 4 + j) + ";100\n";
+        stream.append({400, lines, false});
+        expected += lines;
+    }
+    mDevice->setControlResponder([stream](const QByteArray &) { return stream; });
+    // A long window keeps a busy machine's pauses from ending the answer;
+    // the bound of the whole answer is the same.
+    LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, 1000);
+
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(mLink->sendInstruction(ReadFile, answer, bytes({0x03, 0x00})),
+             int(ExchangeResult::Ok));
+    QCOMPARE(answer, expected);
+    QVERIFY2(clock.elapsed() > 5500, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestLinkEndless::neverSilentDeviceStaysBounded_data()

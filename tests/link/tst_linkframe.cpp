@@ -192,6 +192,23 @@ void TestLinkFrame::answerCollection_data()
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "one,", false}, {300, "two,", false}, {200, "three", false}}
         << file + "one,two,three" << 0 << int(ExchangeResult::Ok);
+    // A state record and the player's index have a fixed length: the
+    // exchange ends once it is there, so a second answer that follows
+    // within the same window is not taken for this one.
+    const QByteArray record = answerHead(0x0A) + QByteArray(58, 'r');
+    const QByteArray index = answerHead(0x0C) + bytes({0x00, 0x02});
+    QTest::newRow("whole state record ends the answer")
+        << int(GetDeviceState) << QByteArray()
+        << QList<Chunk>{{0, record, false}, {60, answerHead(0x0A) + "second", false}} << record << 0
+        << int(ExchangeResult::Ok);
+    QTest::newRow("whole player index ends the answer")
+        << int(GetUsingPlayList) << QByteArray()
+        << QList<Chunk>{{0, index, false}, {60, answerHead(0x0C) + "second", false}} << index << 0
+        << int(ExchangeResult::Ok);
+    QTest::newRow("short state record waits out the window")
+        << int(GetDeviceState) << QByteArray()
+        << QList<Chunk>{{0, record.left(40), false}, {60, answerHead(0x0A) + "later", false}}
+        << record.left(40) + answerHead(0x0A) + "later" << 0 << int(ExchangeResult::Ok);
     QTest::newRow("later ReadFile chunk with header replaces")
         << int(ReadFile) << QByteArray()
         << QList<Chunk>{{0, file + "old", false}, {300, file + "new", false}} << file + "new" << 0

@@ -115,6 +115,7 @@ private slots:
     void cutFileEndsItsConnection();
     void droppedConnectionStopsReading();
     void answeredPlaylistDoesNotCountForNextFile();
+    void latePlaylistAnswerDoesNotCountForNextFile();
 
 private:
     int onWorker(const std::function<int()> &job);
@@ -674,6 +675,45 @@ void TestLinkTransfer::answeredPlaylistDoesNotCountForNextFile()
     QCOMPARE(results.first, int(TransferResult::Sent));
     QCOMPARE(results.second, int(TransferResult::DeviceRefused));
     QCOMPARE(files.loadAcquire(), 2);
+    // Consecutive files share the one connection, the playlist's included.
+    QCOMPARE(device.connectionCount(), 1);
+}
+
+// The playlist's answer comes only once the next file is on its way, on the
+// same connection; it came before that file's last byte went out, so it is
+// not that file's answer.
+void TestLinkTransfer::latePlaylistAnswerDoesNotCountForNextFile()
+{
+    const QString firstPath = makeFile("list.txt", pattern(400));
+    // Larger than what the sockets buffer, so that the device sees the
+    // header long before the last byte is written.
+    const qint64 size = 24LL * 1024 * 1024;
+    const QString secondPath = makeSparseFile("refused.mp4", size);
+    QVERIFY(!secondPath.isEmpty());
+
+    FakeDevice device(QStringLiteral("192.168.2.1"), 8002);
+    QVERIFY(device.listen());
+    qint64 consumed = 0;
+    bool lateAnswerSent = false;
+    const qint64 playlistBytes = 1 + 16 + 8 + 400;
+    device.setHandler([&](FakeDevice::Session &s) {
+        consumed += s.pending.size();
+        s.pending.clear();
+        QList<Chunk> out;
+        if (!lateAnswerSent && consumed > playlistBytes + 17) {
+            lateAnswerSent = true;
+            out.append({0, bytes({0x01}), false});
+        }
+        if (consumed == playlistBytes + 1 + 16 + 11 + size)
+            out.append({0, bytes({0x00}), false});
+        return out;
+    });
+
+    const QPair<int, int> results = sendTwo(firstPath, secondPath);
+    QCOMPARE(results.first, int(TransferResult::Sent));
+    QCOMPARE(results.second, int(TransferResult::DeviceRefused));
+    QVERIFY(lateAnswerSent);
+    QCOMPARE(device.connectionCount(), 1);
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestLinkTransfer)

@@ -5,7 +5,7 @@
 
 void DeviceLog::add(const QString &line)
 {
-    const QByteArray out = line.toUtf8() + '\n';
+    const QByteArray out = (mPrefix + line).toUtf8() + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 

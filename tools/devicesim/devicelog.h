@@ -14,6 +14,8 @@ public:
     Q_DISABLE_COPY(DeviceLog)
 
     void add(const QString &line);
+    // Set apart the lines of one device among many on the same output.
+    void setPrefix(const QString &prefix) { mPrefix = prefix; }
     QByteArray text() const;
 
     // Outside text (names, SSIDs) goes into log lines; control characters
@@ -23,4 +25,5 @@ public:
 private:
     static constexpr int MaxLines = 200;
     QStringList mLines;
+    QString mPrefix;
 };

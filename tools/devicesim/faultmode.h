@@ -65,3 +65,21 @@ inline bool faultModeFromName(const QString &name, FaultMode *mode)
     *mode = static_cast<FaultMode>(index);
     return true;
 }
+
+// A fault for some of many devices: "MODE" (every device) or "MODE@every:K"
+// (devices K, 2K, 3K, ... counted from 1). False for anything else.
+inline bool faultPlanFromText(const QString &text, FaultMode *mode, int *every)
+{
+    const int at = text.indexOf(QLatin1Char('@'));
+    if (!faultModeFromName(at < 0 ? text : text.left(at), mode))
+        return false;
+    *every = 1;
+    if (at < 0)
+        return true;
+    const QString pattern = text.mid(at + 1);
+    if (!pattern.startsWith(QLatin1String("every:")))
+        return false;
+    bool ok = false;
+    *every = pattern.mid(6).toInt(&ok);
+    return ok && *every >= 1;
+}

@@ -18,6 +18,8 @@ SimDevice::SimDevice(const Options &options, QObject *parent)
                                  options.netMode ? options.password : QString(), this)),
       mTransfer(new TransferServer(mState, mLog, options.fault, this))
 {
+    mLog.setPrefix(options.logPrefix);
+    mState.setKeepHashesOnly(options.keepHashesOnly);
     connect(mTransfer, &TransferServer::firmwareReceived, this, &SimDevice::onFirmwareReceived);
     connect(mControl, &ControlServer::restartRequested, this,
             [this] { goDown(QStringLiteral("restart requested"), false); });
@@ -77,7 +79,10 @@ void SimDevice::comeBack()
     if (!listen(&error)) {
         // Without its ports the device is gone; there is nothing left to simulate.
         mLog.add(QStringLiteral("restart failed: ") + error);
-        QCoreApplication::exit(1);
+        // The device may live on a thread of its own; the application ends
+        // on the main one.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         return;
     }
     if (mSearch)

@@ -28,6 +28,9 @@ public:
         QString dataDir;
         int restartSeconds = 5;
         FaultMode fault = FaultMode::None;
+        bool keepHashesOnly = false;
+        // Put before each line the device writes (one device among many).
+        QString logPrefix;
     };
 
     explicit SimDevice(const Options &options, QObject *parent = nullptr);

@@ -296,6 +296,15 @@ bool SimState::storeFile(const QString &name, const QString &tempPath, QString *
     return true;
 }
 
+// One line per stored file, "sha256 size name": the name goes last, so that
+// one holding spaces still reads back.
+void SimState::recordHash(const QString &name, qint64 size, const QByteArray &sha256Hex)
+{
+    QFile file(QDir(mDataDir).filePath(QLatin1String(HashFileName)));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(sha256Hex + ' ' + QByteArray::number(size) + ' ' + name.toUtf8() + '\n');
+}
+
 void SimState::bumpCoreVersion()
 {
     if (mCore[1] == 255) {

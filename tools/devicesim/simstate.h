@@ -66,6 +66,12 @@ public:
     // Stores a received file (already written to tempPath inside the data
     // directory) under its sanitised name.
     bool storeFile(const QString &name, const QString &tempPath, QString *error);
+    // A device serving many at once may keep only each received medium's
+    // name, size and hash (in HashFileName), its file left empty and sparse.
+    void setKeepHashesOnly(bool on) { mKeepHashesOnly = on; }
+    bool keepsHashesOnly() const { return mKeepHashesOnly; }
+    void recordHash(const QString &name, qint64 size, const QByteArray &sha256Hex);
+    static constexpr const char *HashFileName = ".received-sha256";
     void bumpCoreVersion();
     QString coreVersionText() const;
 
@@ -84,6 +90,7 @@ private:
     int videoIndex(const QString &name) const;
 
     QString mDataDir;
+    bool mKeepHashesOnly = false;
     QStringList mPlayLists;
     QList<Video> mVideos;
     QString mUsingPlayList;

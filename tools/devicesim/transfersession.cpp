@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
+#include <openssl/evp.h>
+
 namespace {
 
 quint64 bigEndian64(const QByteArray &bytes, int offset)
@@ -35,6 +37,7 @@ TransferSession::TransferSession(QTcpSocket *socket, SimState &state, DeviceLog 
 TransferSession::~TransferSession()
 {
     delete mFile;
+    EVP_MD_CTX_free(mHash);
 }
 
 void TransferSession::close()
@@ -119,7 +122,9 @@ bool TransferSession::step()
         const QByteArray chunk = mSocket->read(want);
         if (chunk.isEmpty())
             return false;
-        if (mFile && !mDiscard && mFile->write(chunk) != chunk.size())
+        if (mHashOnly)
+            EVP_DigestUpdate(mHash, chunk.constData(), size_t(chunk.size()));
+        else if (mFile && !mDiscard && mFile->write(chunk) != chunk.size())
             mDiscard = true;
         mReceived += quint64(chunk.size());
         return true;
@@ -132,6 +137,7 @@ void TransferSession::beginContent()
 {
     mReceived = 0;
     mDiscard = false;
+    mHashOnly = false;
     mStoredName = sanitisedName(mName);
     mLog.add(QStringLiteral("receiving file name=%1 size=%2")
                  .arg(DeviceLog::printable(mName))
@@ -151,6 +157,16 @@ void TransferSession::beginContent()
             mLog.add(QStringLiteral("cannot open a file in the data directory, content discarded"));
             mDiscard = true;
         }
+        // Playlists are read back and firmware acted on: only media may be
+        // reduced to their hash.
+        mHashOnly = !mDiscard && mState.keepsHashesOnly() &&
+                    !SimState::isPlayListName(mStoredName) &&
+                    !mStoredName.contains(QLatin1String("HV_orb"));
+        if (mHashOnly) {
+            if (!mHash)
+                mHash = EVP_MD_CTX_new();
+            mHashOnly = mHash && EVP_DigestInit_ex(mHash, EVP_sha256(), nullptr) == 1;
+        }
     }
     mStage = Stage::Content;
 }
@@ -164,6 +180,10 @@ void TransferSession::finishFile()
         stored = true; // the update is consumed, not kept among the videos
         mFile->remove();
     } else if (!mDiscard) {
+        // A file kept as its hash only is stored sparse: listed with its
+        // size, taking no room on the disk.
+        if (mHashOnly && !mFile->resize(qint64(mContentLength)))
+            mLog.add(QStringLiteral("cannot size the stored file"));
         mFile->setAutoRemove(false);
         const QString tempPath = mFile->fileName();
         mFile->close();
@@ -171,6 +191,14 @@ void TransferSession::finishFile()
         stored = mState.storeFile(mStoredName, tempPath, &error);
         if (!stored)
             mLog.add(error);
+        if (stored && mHashOnly) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(mHash, digest, &length);
+            mState.recordHash(
+                mStoredName, qint64(mContentLength),
+                QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        }
     }
     delete mFile;
     mFile = nullptr;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DeviceLog;
+struct evp_md_ctx_st;
 class QTcpSocket;
 class QTemporaryFile;
 class SimState;
@@ -60,4 +61,7 @@ private:
     QString mStoredName;
     QTemporaryFile *mFile = nullptr;
     bool mDiscard = false;
+    // The content is only hashed (the device keeps hashes only).
+    bool mHashOnly = false;
+    evp_md_ctx_st *mHash = nullptr;
 };
