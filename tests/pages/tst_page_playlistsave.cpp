@@ -1,3 +1,4 @@
+#include "linktimings.h"
 #include "maincontroller.h"
 #include "multilist.h"
 #include "mydialog.h"
@@ -291,6 +292,9 @@ private slots:
     void busyIsNoFailure()
     {
         QFETCH(QString, buttonName);
+        // The slow read stays one exchange only while its pieces come within
+        // the link's real answer window.
+        LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
         QVERIFY(f->start());
         f->device.change([](PlaylistDevice::State &s) { s.readFileSpreadMs = 1500; });
         QPushButton *action = button(qPrintable(buttonName));
