@@ -1,5 +1,6 @@
 #include "contentdeployer.h"
 
+#include "controllerresult.h"
 #include "devicesession.h"
 #include "maincontroller.h"
 #include "playlistmanager.h"
@@ -7,14 +8,8 @@
 #include "workerchannel.h"
 
 #include <QDir>
-#include <QThread>
 
 namespace {
-
-// The device stores a playlist file after the transfer, unacknowledged; its
-// lists may lag behind by a moment.
-constexpr int kReadBackAttempts = 10;
-constexpr int kReadBackPauseMs = 300;
 
 bool isByteCount(const QString &size)
 {
@@ -108,18 +103,18 @@ QString ContentDeployer::upload(const QStringList &files, QJsonObject &result)
 
 QString ContentDeployer::readBack(const QString &name, const QList<PlayListItem> &items)
 {
-    QString error;
-    for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(kReadBackPauseMs);
-        QList<PlayListItem> stored;
-        error = mLists.playList(name, stored);
-        if (error.isEmpty() && stored == items)
-            return QString();
-        if (error.isEmpty())
-            error = QStringLiteral("playlist %1 reads back other than written").arg(name);
-    }
-    return error;
+    // The window's own check: names and cycles, read again for a while.
+    int ret = ControllerResult::Ok;
+    QStringList names;
+    const bool answered = mSession.answered(
+        [&] { ret = mSession.controller()->checkPlayListTaken(name, items, names); });
+    if (answered && ret == ControllerResult::Ok)
+        return QString();
+    if (answered && ret == ControllerResult::NotTaken)
+        return QStringLiteral("the device did not take playlist %1: it reads back other than "
+                              "written")
+            .arg(name);
+    return QStringLiteral("the device did not send playlist ") + name;
 }
 
 QString ContentDeployer::storePlayList(const QString &name, const QList<PlayListItem> &items)

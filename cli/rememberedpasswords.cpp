@@ -7,11 +7,21 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <cstdio>
+
 namespace {
 
 QString storePath()
 {
     return RememberedPasswords::dataDirectory() + QStringLiteral("/password.txt");
+}
+
+// A file left alone (a link, locked, not written) is the user's to mend.
+void warnOf(const PasswordStore &store)
+{
+    const QString problem = store.problemText();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "orvane-cli: %s\n", problem.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -30,6 +40,7 @@ QStringList RememberedPasswords::forAddress(const QString &address)
 {
     PasswordStore store(storePath());
     store.load();
+    warnOf(store);
     QStringList passwords;
     const PasswordFile::Entries &entries = store.entries();
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
@@ -57,5 +68,9 @@ bool RememberedPasswords::remember(const QString &address, const QString &passwo
         return false;
     PasswordStore store(storePath());
     store.load();
-    return store.remember(name, password, address) && store.save();
+    if (!store.remember(name, password, address))
+        return false;
+    const bool saved = store.save();
+    warnOf(store);
+    return saved;
 }

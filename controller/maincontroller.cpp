@@ -7,15 +7,19 @@
 #include "filesendworker.h"
 #include "hotspotmode.h"
 #include "linkresult.h"
+#include "linkwaits.h"
 #include "playlistfilename.h"
 #include "playlistmanager.h"
+#include "playlistreadback.h"
 #include "playlistresult.h"
 #include "settingsresult.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -43,6 +47,8 @@ MainController::MainController()
             [this](QString deviceName) { emit deviceSearchResult(deviceName); });
     connect(mDeviceConnection, &DeviceConnection::connectToDeviceResult, this,
             &MainController::onDeviceConnectEnd);
+    connect(mDeviceConnection, &DeviceConnection::passwordFileProblem, this,
+            &MainController::passwordFileProblem);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
@@ -182,6 +188,11 @@ int MainController::refreshPlayList()
         return ControllerResult::RefreshFailed;
     }
     return ControllerResult::Ok;
+}
+
+QString MainController::passwordFileProblemText() const
+{
+    return mDeviceConnection->passwordFileProblemText();
 }
 
 int MainController::test_getlogFile()
@@ -414,12 +425,39 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
                                        QStringList &names)
 {
     // The device does not acknowledge playlist files: only reading the list
-    // back tells whether it stored what was sent.
+    // back tells whether it stored what was sent, and it may store it a
+    // moment after the transfer has ended.
+    const QList<PlayListItem> sent = mPlayListManager->asReadBack(items);
+    const QDeadlineTimer deadline(PlayListReadBack::kRetryForMs);
+    for (;;) {
+        const int ret = readBackOnce(PlayListFileName::sentName(fileName), sent, names);
+        if (ret != ControllerResult::NotTaken || deadline.hasExpired())
+            return ret;
+        // The events keep flowing; what the user does meanwhile is held
+        // until this check is over.
+        if (!LinkWaits::runEventsFor(
+                std::min(PlayListReadBack::kPauseMs, LinkWaits::remainingMs(deadline))))
+            return ret;
+    }
+}
+
+int MainController::readBackOnce(const QString &sent, const QList<PlayListItem> &items,
+                                 QStringList &names)
+{
     names.clear();
-    getMultiList(names);
-    if (names.isEmpty())
+    int ret = ExchangeResult::NoAnswer;
+    QByteArray data;
+    for (int attempt = 0; attempt < kReadAttempts && ret != ExchangeResult::Ok; ++attempt) {
+        ret = mDeviceConnection->getMultiListsData(data);
+        if (ret == ExchangeResult::Busy)
+            return ControllerResult::Busy;
+    }
+    if (ret != ExchangeResult::Ok) {
+        emit connectFailed();
         return ControllerResult::ReadBackFailed;
-    const QString sent = PlayListFileName::sentName(fileName);
+    }
+    // A device that answers with no playlist at all has not stored it (yet).
+    names = mPlayListManager->parseMultiListsData(data);
     int index = -1;
     for (int i = 0; i < names.size() && index < 0; ++i) {
         if (PlayListFileName::sentName(names.at(i)) == sent)
@@ -430,11 +468,14 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
         return ControllerResult::NotTaken;
     }
     QList<PlayListItem> onDevice;
-    if (readPlayList(static_cast<signed char>(index), onDevice) != PlayListResult::Ok) {
+    ret = readPlayList(static_cast<signed char>(index), onDevice);
+    if (ret == ExchangeResult::Busy)
+        return ControllerResult::Busy;
+    if (ret != PlayListResult::Ok) {
         emit connectFailed();
         return ControllerResult::ReadBackFailed;
     }
-    if (onDevice != mPlayListManager->asReadBack(items)) {
+    if (!PlayListReadBack::matches(onDevice, items)) {
         qDebug() << "saved playlist differs on the device";
         return ControllerResult::NotTaken;
     }

@@ -69,6 +69,10 @@ public:
     void getMultiList(QStringList &names);
     int refreshPlayList();
     int test_getlogFile();
+    // Why "password.txt" was last left unused (a link, locked, not
+    // written), as a sentence for the user; empty when it never was. Later
+    // ones come through passwordFileProblem().
+    QString passwordFileProblemText() const;
     void sendTestInstruction();
 
     // Uploads.
@@ -78,9 +82,12 @@ public:
     // NoFileName: no name) and nothing is sent.
     int savePlayListFile(const QString &fileName, const QList<PlayListItem> &items);
     // After a playlist file's upload has ended: Ok when the device lists it
-    // and reads it back as `items`; ControllerResult::NotTaken when it does
-    // not; ReadBackFailed when a read failed (connectFailed() raised). `names` gets
-    // the device's playlists as read.
+    // and reads it back with the names and cycles of `items` (the size texts
+    // are the device's own); ControllerResult::NotTaken when it still does
+    // not after PlayListReadBack::kRetryForMs of reading again; ReadBackFailed
+    // when a read failed (connectFailed() raised); Busy when another exchange
+    // ran. `names` gets the device's playlists as last read. The window and
+    // orvane-cli both judge a saved playlist by this.
     int checkPlayListTaken(const QString &fileName, const QList<PlayListItem> &items,
                            QStringList &names);
 
@@ -117,6 +124,7 @@ signals:
     void connectFailed();
     // The control connection is free again after an exchange.
     void exchangeFinished();
+    void passwordFileProblem(QString problem);
 
 private slots:
     void onDeviceConnectEnd(int ret);
@@ -124,6 +132,8 @@ private slots:
 
 private:
     MainController();
+    // One read-back of checkPlayListTaken; `items` as decoded from an answer.
+    int readBackOnce(const QString &sent, const QList<PlayListItem> &items, QStringList &names);
     // Emits connectFailed() for a non-zero result; returns it.
     int reportFailure(int ret);
     // The same, and returns Ok whatever the result.

@@ -162,7 +162,13 @@ int DeviceConnection::sendPassword(QString password)
         const int index = findIndexFromSearchedDeviceList(mDeviceIp);
         if (index >= 0) {
             mSearchedDeviceList[index].password = password;
-            savePasswordToFile(mSearchedDeviceList.at(index).name, password, mDeviceIp);
+            // A name or address that would break or forge a line of
+            // "password.txt" is listed, but its password is not kept.
+            if (SearchAnswer::isRememberable(mSearchedDeviceList.at(index)))
+                savePasswordToFile(mSearchedDeviceList.at(index).name, password, mDeviceIp);
+            else
+                qDebug() << "password not remembered: the device's name or address cannot be "
+                            "stored";
         }
         mIsConnected = true;
     }
@@ -181,8 +187,7 @@ void DeviceConnection::onDeviceSearchResult(QString reslut)
 {
     DeviceItem item;
     if (!SearchAnswer::parse(reslut.toUtf8(), item)) {
-        // Also a name that would break or forge a line of "password.txt".
-        qDebug() << "search answer ignored: no usable device name and address";
+        qDebug() << "search answer ignored: no device name and address";
         return;
     }
 
@@ -239,13 +244,27 @@ int DeviceConnection::getMultiListsData(QByteArray &out)
 void DeviceConnection::readPasswordFile()
 {
     mPasswordStore.load();
+    warnOfPasswordFile();
 }
 
 void DeviceConnection::savePasswordToFile(QString name, QString password, QString address)
 {
     // The file is rewritten even when nothing changed.
-    if (mPasswordStore.remember(name, password, address))
+    if (mPasswordStore.remember(name, password, address)) {
         mPasswordStore.save();
+        warnOfPasswordFile();
+    }
+}
+
+void DeviceConnection::warnOfPasswordFile()
+{
+    const QString problem = mPasswordStore.problemText();
+    if (problem.isEmpty())
+        return;
+    mPasswordFileProblem = problem;
+    // Not a debug line: the user has to act on it.
+    qWarning().noquote() << "orvane:" << problem;
+    emit passwordFileProblem(problem);
 }
 
 int DeviceConnection::test_getLogFile()

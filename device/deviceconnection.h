@@ -51,6 +51,9 @@ public:
     void readPasswordFile();
     void savePasswordToFile(QString name, QString password, QString address = QString());
     int test_getLogFile();
+    // Why "password.txt" was last left unused, as a sentence; empty when it
+    // never was.
+    QString passwordFileProblemText() const { return mPasswordFileProblem; }
 
     // The text "log.txt" holds for a log answer: free of sockets and files.
     static QByteArray logFileContent(QByteArray answer);
@@ -60,6 +63,9 @@ public:
 signals:
     void connectToDeviceResult(int ret);
     void searchDeviceResult(QString deviceName);
+    // "password.txt" could not be used (a link, locked, not written); the
+    // sentence says what that means for the user.
+    void passwordFileProblem(QString problem);
 
 private slots:
     void onDeviceSearchResult(QString reslut);
@@ -67,6 +73,7 @@ private slots:
 
 private:
     void onDeviceConnected();
+    void warnOfPasswordFile();
     int startAttempt();
 
     PasswordStore mPasswordStore;
@@ -78,4 +85,5 @@ private:
     QTimer *mConnectTimer = nullptr;
     DeviceInfo mDeviceInfo;
     bool mStartingConnection = false; // inside SocketManager::connectToHost
+    QString mPasswordFileProblem;
 };

@@ -5,10 +5,14 @@
 #include <QDebug>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char *const PasswordStore::kDefaultFileName = WorkingFiles::kPasswordFile;
 
@@ -21,113 +25,165 @@ constexpr int kLockWaitMs = 2000;
 
 PasswordStore::PasswordStore(const QString &fileName) : mFileName(fileName) {}
 
+bool PasswordStore::readFile(QByteArray &content)
+{
+    // Never through a link: whatever it points to is not ours to read or
+    // to hand to a device. Non-blocking, so that a named pipe cannot hold
+    // the open; it is refused right after.
+    const int fd = ::open(QFile::encodeName(mFileName).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            mProblem = FileProblem::NotPlainFile;
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        mProblem = FileProblem::NotPlainFile;
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    content = file.readAll();
+    return true;
+}
+
 void PasswordStore::load()
 {
-    QFile file(mFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    mProblem = FileProblem::None;
+    QByteArray content;
+    if (!readFile(content)) {
         qDebug() << "password open failed for reading";
         return;
     }
-    mEntries = PasswordFile::parse(file.readAll());
+    mEntries = PasswordFile::parse(content);
     mChanged.clear();
     // Names only: a password never goes to the log.
     qDebug().noquote() << "mPasswordMap: " + mEntries.keys().join(QLatin1Char(' '));
 }
 
-bool PasswordStore::remember(const QString &name, const QString &password, const QString &address)
+bool PasswordStore::apply(PasswordFile::Entries &entries, const Remembered &remembered)
 {
-    RememberedPassword entry = mEntries.value(name);
-    if (entry.password != password)
-        entry = RememberedPassword{password, {}}; // old addresses took the old password
-    if (!address.isEmpty()) {
-        entry.addresses.removeAll(address);
-        entry.addresses.append(address);
+    const auto known = entries.constFind(remembered.name);
+    RememberedPassword entry{remembered.password, {}};
+    if (known != entries.constEnd() && !known->addresses.isEmpty()) {
+        const bool listed =
+            !remembered.address.isEmpty() && known->addresses.contains(remembered.address);
+        if (known->password == remembered.password) {
+            entry = known.value();
+        } else if (!listed) {
+            // The name came from a search answer, which anyone can send:
+            // another device's entry is never rewritten from an address it
+            // does not list.
+            qDebug() << "password not remembered: the entry for this name lists other addresses";
+            return false;
+        }
+        // A new password at a listed address: the old addresses took the old one.
+    } else if (known != entries.constEnd() && known->password == remembered.password) {
+        entry = known.value();
+    }
+    if (!remembered.address.isEmpty()) {
+        entry.addresses.removeAll(remembered.address);
+        entry.addresses.append(remembered.address);
         while (entry.addresses.size() > PasswordFile::kMaxAddresses)
             entry.addresses.removeFirst();
     }
     // A line that would not read back could break or forge other entries.
-    if (PasswordFile::line(name, entry).isEmpty()) {
+    if (PasswordFile::line(remembered.name, entry).isEmpty()) {
         qDebug() << "password not remembered: the entry cannot be stored";
         return false;
     }
-    mEntries.insert(name, entry);
-    mChanged.insert(name);
+    entries.insert(remembered.name, entry);
+    return true;
+}
+
+bool PasswordStore::remember(const QString &name, const QString &password, const QString &address)
+{
+    const Remembered remembered{name, password, address};
+    if (!apply(mEntries, remembered))
+        return false;
+    mChanged.append(remembered);
     return true;
 }
 
 bool PasswordStore::save()
 {
+    mProblem = FileProblem::None;
     // Another running copy rewrites the file the same way; without the lock
     // one of two saves at once would drop the other's new entry.
     QLockFile lock(mFileName + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
-        if (lock.error() == QLockFile::LockFailedError)
+        if (lock.error() == QLockFile::LockFailedError) {
             qDebug() << "password.txt is locked by another copy of the program";
+            mProblem = FileProblem::Locked;
+        } else {
+            mProblem = FileProblem::NotWritten;
+        }
         qDebug() << "password.txt open failed!";
         return false;
     }
-    const PasswordFile::Entries merged = mergedWithFile();
+    // A link is not replaced either: it may be the user's own arrangement,
+    // and the user is told instead.
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(mFileName).constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            mProblem = FileProblem::NotPlainFile;
+    } else if (errno != ENOENT) {
+        mProblem = FileProblem::NotWritten;
+    }
+    const PasswordFile::Entries merged =
+        mProblem == FileProblem::None ? mergedWithFile() : PasswordFile::Entries();
+    if (mProblem != FileProblem::None) {
+        qDebug() << "password.txt open failed!";
+        return false;
+    }
 
     QStringList skipped;
     const QByteArray content = PasswordFile::serialize(merged, &skipped);
     if (!skipped.isEmpty())
         qDebug() << "password.txt: entries that cannot be stored left out:" << skipped.size();
 
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    // The new file is created with the permissions of the old one, so tighten
-    // those first; a temporary file opened by others while still readable
-    // could be read once the passwords are in it.
-    if (QFile::exists(mFileName))
-        QFile::setPermissions(mFileName, ownerOnly);
-    QSaveFile file(mFileName);
-    // Without an old file the new one would be created as 0666 minus umask.
-    const mode_t oldMask = ::umask(077);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    ::umask(oldMask);
-    if (!opened || !file.setPermissions(ownerOnly)) {
+    // A new file beside the old one, readable by its owner only from the
+    // start, renamed over the name: a cut file (a full disk) never takes the
+    // old one's place, and a link planted meanwhile is replaced, not followed.
+    QTemporaryFile file(mFileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qDebug() << "password.txt open failed!";
-        file.cancelWriting();
+        mProblem = FileProblem::NotWritten;
         return false;
     }
-    // commit() alone does not notice a failed final flush (a full disk) and
-    // would rename a cut file over the old one, so flush first.
-    if (file.write(content) != content.size() || !file.flush() || !file.commit()) {
+    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
+        std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(mFileName).constData()) != 0) {
         qDebug() << "password.txt write failed!";
-        file.cancelWriting();
+        mProblem = FileProblem::NotWritten;
         return false;
     }
+    file.setAutoRemove(false);
     mEntries = merged;
     mChanged.clear();
     return true;
 }
 
-PasswordFile::Entries PasswordStore::mergedWithFile() const
+PasswordFile::Entries PasswordStore::mergedWithFile()
 {
     PasswordFile::Entries merged;
-    QFile current(mFileName);
-    if (current.open(QIODevice::ReadOnly))
-        merged = PasswordFile::parse(current.readAll());
+    QByteArray content;
+    if (readFile(content))
+        merged = PasswordFile::parse(content);
+    // Another copy may have changed an entry since: what was remembered here
+    // is applied to the file's entry as it is now, by the same rule.
+    for (const Remembered &remembered : qAsConst(mChanged))
+        apply(merged, remembered);
+    // Entries known here that the file lacks (it was removed or never
+    // written) are kept.
     for (auto it = mEntries.constBegin(); it != mEntries.constEnd(); ++it) {
-        const auto onFile = merged.constFind(it.key());
-        if (onFile == merged.constEnd()) {
+        if (!merged.contains(it.key()))
             merged.insert(it.key(), it.value());
-            continue;
-        }
-        if (!mChanged.contains(it.key()))
-            continue; // the file's entry is at least as new as the one here
-        RememberedPassword newest = it.value();
-        // The same password accepted elsewhere as well: keep both places,
-        // the ones known here as the newest.
-        if (onFile->password == newest.password) {
-            QStringList addresses = onFile->addresses;
-            for (const QString &address : qAsConst(newest.addresses))
-                addresses.removeAll(address);
-            addresses += newest.addresses;
-            while (addresses.size() > PasswordFile::kMaxAddresses)
-                addresses.removeFirst();
-            newest.addresses = addresses;
-        }
-        merged.insert(it.key(), newest);
     }
     return merged;
 }
@@ -138,4 +194,25 @@ std::optional<RememberedPassword> PasswordStore::entry(const QString &name) cons
     if (found == mEntries.constEnd())
         return std::nullopt;
     return found.value();
+}
+
+QString PasswordStore::problemText() const
+{
+    switch (mProblem) {
+    case FileProblem::None:
+        break;
+    case FileProblem::NotPlainFile:
+        return QStringLiteral("%1 is a symbolic link or not a plain file: it is left alone, and "
+                              "passwords are not remembered there")
+            .arg(mFileName);
+    case FileProblem::Locked:
+        return QStringLiteral("%1 is locked by another copy of the program: the password is "
+                              "remembered only until this one ends")
+            .arg(mFileName);
+    case FileProblem::NotWritten:
+        return QStringLiteral("%1 could not be written: the password is remembered only until "
+                              "the program ends")
+            .arg(mFileName);
+    }
+    return QString();
 }

@@ -19,18 +19,13 @@ bool SearchAnswer::parse(const QByteArray &answer, DeviceItem &item)
         else if (line.startsWith(kLocation))
             item.address = line.mid(kLocation.size());
     }
-    if (isUsableName(item.name) && isUsableAddress(item.address))
+    if (!item.name.isEmpty() && !item.address.isEmpty())
         return true;
     item = DeviceItem();
     return false;
 }
 
-bool SearchAnswer::isUsableName(const QString &name)
+bool SearchAnswer::isRememberable(const DeviceItem &item)
 {
-    return PasswordFile::isStorableField(name);
-}
-
-bool SearchAnswer::isUsableAddress(const QString &address)
-{
-    return PasswordFile::isStorableField(address);
+    return PasswordFile::isStorableField(item.name) && PasswordFile::isStorableField(item.address);
 }

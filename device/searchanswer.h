@@ -13,13 +13,14 @@ public:
 
     // Reads the "SERVER:" (name) and "LOCATION:" (address) lines of a
     // CR LF separated answer, up to its first zero byte; a later line of a
-    // kind wins, nothing is trimmed. True when both are present and usable;
-    // `item` then holds them, with no password.
+    // kind wins, nothing is trimmed. True when both are present and not
+    // empty; `item` then holds them, with no password. A name or address
+    // may hold commas and control characters: the device is listed all the
+    // same, its text shown escaped.
     static bool parse(const QByteArray &answer, DeviceItem &item);
 
-    // Both are remembered in "password.txt", so both must fit a field of its
-    // lines (PasswordFile::isStorableField); the address is also used as is
-    // as the host to connect to.
-    static bool isUsableName(const QString &name);
-    static bool isUsableAddress(const QString &address);
+    // Whether a password accepted by this device can be remembered: both
+    // name and address must fit a field of a "password.txt" line
+    // (PasswordFile::isStorableField), or they could break or forge lines.
+    static bool isRememberable(const DeviceItem &item);
 };

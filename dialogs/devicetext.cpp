@@ -36,6 +36,20 @@ bool isRightToLeft(QChar::Direction d)
 
 namespace DeviceText {
 
+QString visible(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return isolated(shown);
+}
+
 QString isolated(const QString &text)
 {
     QString kept;

@@ -16,6 +16,11 @@ namespace DeviceText {
 // left-to-right text comes back unchanged.
 QString isolated(const QString &text);
 
+// `text` with every control character (C0, DEL and C1) written as a
+// visible escape such as \x1b, then isolated as above: for texts a widget
+// would otherwise show as nothing, or as a line break.
+QString visible(const QString &text);
+
 // Makes `label` show its text as plain text and open no link.
 void makePlain(QLabel *label);
 

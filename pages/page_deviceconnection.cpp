@@ -2,11 +2,13 @@
 #include "ui_page_deviceconnection.h"
 
 #include "connectresult.h"
+#include "devicetext.h"
 #include "dialog.h"
 #include "dialogposition.h"
 #include "maincontroller.h"
 
 #include <QDebug>
+#include <QVariant>
 
 namespace {
 enum SubPage
@@ -67,9 +69,11 @@ void Page_DeviceConnection::onDeviceSearchResult(QString deviceName)
 {
     qDebug() << "Page_DeviceConnection::onDeviceSearchResult";
     QComboBox *results = ui->comboBox_searchResult;
-    if (!deviceName.isEmpty() &&
-        results->findText(deviceName, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
-        results->addItem(deviceName);
+    // The name as the device sent it is the item's data, what connecting
+    // asks for; the text shows its control characters escaped.
+    if (!deviceName.isEmpty() && results->findData(deviceName, Qt::UserRole,
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        results->addItem(DeviceText::visible(deviceName), deviceName);
         // Re-showing makes the box take the new content's size.
         results->hide();
         results->show();
@@ -162,8 +166,9 @@ void Page_DeviceConnection::on_netBtn_connect_clicked()
     if (mHeld.hold([this] { on_netBtn_connect_clicked(); }))
         return;
     ui->netBtn_connect->setEnabled(false);
+    const QVariant name = ui->comboBox_searchResult->currentData();
     MainController::getInstance()->connectToDeviceBySeachedResult(
-        ui->comboBox_searchResult->currentText());
+        name.isValid() ? name.toString() : ui->comboBox_searchResult->currentText());
 }
 
 void Page_DeviceConnection::showDialog(DialogMode mode)

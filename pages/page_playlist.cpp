@@ -5,6 +5,7 @@
 #include "devicetext.h"
 #include "dialog.h"
 #include "dialogposition.h"
+#include "filedialogfolder.h"
 #include "maincontroller.h"
 #include "mydialog.h"
 #include "playerstate.h"
@@ -661,12 +662,13 @@ void Page_PlayList::addVideoToHost()
                            images + QStringLiteral(");;Update File(") + update +
                            QStringLiteral(")");
 
-    auto *dialog = new QFileDialog(nullptr, tr("Add files"), QStringLiteral("."), filter);
+    auto *dialog = new QFileDialog(nullptr, tr("Add files"), FileDialogFolder::start(), filter);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     if (dialog->exec()) {
         ui->progressBar->setFormat(QString());
         QStringList files = dialog->selectedFiles();
         qDebug() << "filnames.size: " << files.size();
+        FileDialogFolder::remember(files);
         if (!files.isEmpty()) {
             controller()->addPlayFile(files);
             disablePlayListButton(true);

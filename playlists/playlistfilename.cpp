@@ -6,6 +6,8 @@ namespace {
 
 // Longest file name the usual Linux file systems store, in bytes.
 constexpr int kMaxNameBytes = 255;
+// What marks a file sent to the device as a firmware update.
+constexpr char kFirmwareMark[] = "HV_orb";
 
 } // namespace
 
@@ -28,8 +30,13 @@ bool isAllowed(const QString &name)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         return false;
     // Playlists are text files; any other name could be a program or a
-    // document of the user's.
-    if (!name.endsWith(QLatin1String(".txt")))
+    // document of the user's. The ending is matched in any case, as the
+    // window's name rules strip it.
+    if (!name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return false;
+    // The device takes a file with this in its name for firmware and
+    // restarts.
+    if (name.contains(QLatin1String(kFirmwareMark)))
         return false;
     if (name.toUtf8().size() > kMaxNameBytes)
         return false;

@@ -17,8 +17,9 @@ QStringList reservedNames();
 // component (everything after the last "/").
 QString sentName(const QString &name);
 
-// True when `name` is a plain, visible file name ending in ".txt" that is
-// none of the reserved ones.
+// True when `name` is a plain, visible file name ending in ".txt" (in any
+// case) that is none of the reserved ones and that the device would not
+// take for a firmware update (no "HV_orb" in it).
 bool isAllowed(const QString &name);
 
 } // namespace PlayListFileName

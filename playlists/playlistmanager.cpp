@@ -68,14 +68,29 @@ int replaceFile(const QString &fileName, const QByteArray &bytes)
     return PlayListResult::Ok;
 }
 
+// The lines of a list answer's text, without empty ones. Lines may end in
+// LF or CR LF: a device that writes CR LF must not get a CR into every name
+// or count it reports.
+QStringList linesOf(const QByteArray &data)
+{
+    QStringList lines;
+    const QStringList parts =
+        textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString line : parts) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
 // The records of a list answer: one a line, fields split at `separator`;
 // empty lines and empty fields do not count.
 QList<QStringList> recordsOf(const QByteArray &data, QChar separator)
 {
     QList<QStringList> records;
-    const QStringList lines =
-        textFrom(data, kReadFileTextOffset).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines)
+    for (const QString &line : linesOf(data))
         records.append(line.split(separator, Qt::SkipEmptyParts));
     return records;
 }
@@ -103,9 +118,8 @@ PlayListManager::PlayListManager(QObject *parent) : QObject(parent)
 
 QStringList PlayListManager::parseMultiListsData(const QByteArray &data)
 {
-    const QString text = textFrom(data, kReadFileTextOffset);
-    qDebug().noquote().nospace() << "multi lists: " << text;
-    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qDebug().noquote().nospace() << "multi lists: " << textFrom(data, kReadFileTextOffset);
+    return linesOf(data);
 }
 
 void PlayListManager::parsePlayListName(const QByteArray &nameData, QString &name)

@@ -10,6 +10,7 @@
 #include "page_playlist.h"
 
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 enum PageIndex
@@ -33,6 +34,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
             &MainWindow::onCurrentPageChanged);
     connect(MainController::getInstance(), &MainController::connectToDeviceEnd, this,
             &MainWindow::onConnectAttemptEnd);
+    connect(MainController::getInstance(), &MainController::passwordFileProblem, this,
+            &MainWindow::showPasswordFileProblem);
+    // Reading the file at start-up came before this window could listen.
+    QTimer::singleShot(0, this, [this] {
+        const QString problem = MainController::getInstance()->passwordFileProblemText();
+        if (!problem.isEmpty())
+            showPasswordFileProblem(problem);
+    });
 
     setWindowTitle(QStringLiteral("Orvane 1.1.0"));
     ui->widget_menu->setStyleSheet(QStringLiteral("background-color: rgb(48,51,68)"));
@@ -113,6 +122,16 @@ void MainWindow::on_menuBtn_configuration_clicked()
     }
     popupConfirmDialog();
     ui->menuBtn_configuration->setChecked(false);
+}
+
+void MainWindow::showPasswordFileProblem(const QString &problem)
+{
+    // Not exec(): a password is saved inside the password exchange's wait.
+    auto *dialog = new MyDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAsInfoMode(problem);
+    dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
+    dialog->show();
 }
 
 void MainWindow::popupConfirmDialog()

@@ -23,6 +23,7 @@ private slots:
     void on_menuBtn_connect_clicked();
     void on_menuBtn_playList_clicked();
     void on_menuBtn_configuration_clicked();
+    void showPasswordFileProblem(const QString &problem);
 
 private:
     void popupConfirmDialog();

@@ -1,5 +1,6 @@
 #include "clirun.h"
 #include "netnsguard.h"
+#include "refusedplaylistnames.h"
 #include "simprocess.h"
 #include "testfiles.h"
 #include "workingdir.h"
@@ -62,6 +63,11 @@ private slots:
         QTest::newRow("normal mode without model")
             << QStringList{"status", "--mode", "normal"} << "--model";
         QTest::newRow("jobs") << QStringList{"status", "--jobs", "0", d} << "--jobs";
+        for (const QString &name : refusedPlayListNames()) {
+            for (const char *command : {"deploy", "save-playlist"})
+                QTest::addRow("%s %s", command, qPrintable(name))
+                    << QStringList{command, name, "clip.bin", d} << "playlist name";
+        }
     }
 
     void usageError()

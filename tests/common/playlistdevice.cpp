@@ -107,6 +107,10 @@ void PlaylistDevice::store(Shared &shared, const TransferPeer::Transfer &file)
     const QString name = QString::fromUtf8(file.name);
     QMutexLocker lock(&shared.mutex);
     State &s = shared.state;
+    if (s.rewriteSizes) {
+        for (PlayListItem &item : items)
+            item.size += QStringLiteral(" bytes");
+    }
     int at = s.playlists.indexOf(name);
     if (at < 0) {
         s.playlists.append(name);

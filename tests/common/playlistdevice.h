@@ -41,7 +41,8 @@ public:
             RefuseUploads, // answers 0x00 and keeps nothing
             DropUploads    // closes the connection and keeps nothing
         } playlistUploads = StoreUploads;
-        int storeDelayMs = 0; // > 0: a stored playlist shows up only this much later
+        int storeDelayMs = 0;      // > 0: a stored playlist shows up only this much later
+        bool rewriteSizes = false; // a stored playlist gets size texts of the device's own
     };
 
     PlaylistDevice();

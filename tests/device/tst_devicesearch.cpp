@@ -110,23 +110,18 @@ void TestDeviceSearch::answerDecoding_data()
                                      << QStringList{" dev1 "} << QStringList{"192.168.0.1"};
     QTest::newRow("bare LF is no line break")
         << QStringList{"SERVER:dev1\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
-    // Regression: these names were listed and then written into
-    // "password.txt" as they came, breaking or forging its lines.
-    QTest::newRow("comma in name")
-        << QStringList{"SERVER:a,b\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+    // Regression: these were dropped from the list. They are listed as they
+    // came; only their password is never written into "password.txt".
+    QTest::newRow("comma in name") << QStringList{"SERVER:a,b\r\nLOCATION:192.168.0.1"}
+                                   << QStringList{"a,b"} << QStringList{"192.168.0.1"};
     QTest::newRow("LF and a planted line in name")
-        << QStringList{"SERVER:dev\nvictim,AAAAAAAA\r\nLOCATION:192.168.0.1"} << QStringList{}
-        << QStringList{};
-    QTest::newRow("lone CR in name")
-        << QStringList{"SERVER:dev\rx\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
+        << QStringList{"SERVER:dev\nvictim,AAAAAAAA\r\nLOCATION:192.168.0.1"}
+        << QStringList{"dev\nvictim,AAAAAAAA"} << QStringList{"192.168.0.1"};
     QTest::newRow("control character in name")
-        << QStringList{"SERVER:dev\x01\r\nLOCATION:192.168.0.1"} << QStringList{} << QStringList{};
-    QTest::newRow("comma in address")
-        << QStringList{"SERVER:dev\r\nLOCATION:192.168.0.1,x"} << QStringList{} << QStringList{};
-    QTest::newRow("refused answer does not block a later good one")
-        << QStringList{"SERVER:dev1\r\nLOCATION:192.168.0.1,x",
-                       "SERVER:dev1\r\nLOCATION:192.168.0.1"}
-        << QStringList{"dev1"} << QStringList{"192.168.0.1"};
+        << QStringList{"SERVER:dev\x01\r\nLOCATION:192.168.0.1"} << QStringList{"dev\x01"}
+        << QStringList{"192.168.0.1"};
+    QTest::newRow("comma in address") << QStringList{"SERVER:dev\r\nLOCATION:192.168.0.1,x"}
+                                      << QStringList{"dev"} << QStringList{"192.168.0.1,x"};
     QTest::newRow("incomplete answer does not block a later full one")
         << QStringList{"SERVER:dev1\r\n", "SERVER:dev1\r\nLOCATION:192.168.0.1"}
         << QStringList{"dev1"} << QStringList{"192.168.0.1"};

@@ -39,6 +39,7 @@ private slots:
     void craftedSearchNameCannotPlantLines();
     void writerRefusesLinesItCannotReadBack_data();
     void writerRefusesLinesItCannotReadBack();
+    void linkNeitherReadNorWritten();
 
 private:
     // The password a search answer from `name` at `address` would carry.
@@ -157,9 +158,11 @@ void TestPasswordFile::savedAfterTypedPassword_data()
     QTest::newRow("same password at a new address adds it")
         << QByteArray("mid,mmmmmmmm,192.168.2.1\n") << 0600
         << QByteArray("mid,mmmmmmmm,192.168.2.1,192.168.0.1\n");
-    QTest::newRow("new password forgets the addresses of the old one")
+    // Regression: a search answer giving this name for another address made
+    // the entry take the password typed there.
+    QTest::newRow("entry of another address kept")
         << QByteArray("mid,oldoldol,192.168.2.1\n") << 0600
-        << QByteArray("mid,mmmmmmmm,192.168.0.1\n");
+        << QByteArray("mid,oldoldol,192.168.2.1\n");
     QTest::newRow("line that cannot be read back is left out")
         << QByteArray("tab\tname,tttttttt\nzeta,zzzzzzzz\n") << 0600
         << QByteArray("mid,mmmmmmmm,192.168.0.1\nzeta,zzzzzzzz\n");
@@ -304,8 +307,8 @@ void TestPasswordFile::craftedSearchNameCannotPlantLines_data()
 
 // Regression: a search answer's name went into "password.txt" as it came,
 // so a name holding a line break and a comma planted a password line for
-// another device. Such an answer is not listed; a password typed for its
-// address is not remembered.
+// another device. Such an answer is listed, and connecting to it works, but
+// a password typed for it is not remembered.
 void TestPasswordFile::craftedSearchNameCannotPlantLines()
 {
     QFETCH(QString, name);
@@ -318,11 +321,12 @@ void TestPasswordFile::craftedSearchNameCannotPlantLines()
     DeviceConnection connection;
     QSignalSpy found(&connection, &DeviceConnection::searchDeviceResult);
     emit SocketManager::getInstance()->ssdpSearchResult(ssdpAnswer(name, "192.168.0.1"));
-    QCOMPARE(found.count(), 0);
-    QCOMPARE(connection.searchedDevices().size(), 0);
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(found.at(0).at(0).toString(), name);
+    QCOMPARE(connection.searchedDevices().size(), 1);
 
     QSignalSpy spy(&connection, &DeviceConnection::connectToDeviceResult);
-    connection.connectToDeviceInNetMode("192.168.0.1", "120K");
+    QCOMPARE(connection.connectToDeviceBySearchedResult(name), int(ConnectResult::Started));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 4000);
     QCOMPARE(spy.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
     QCOMPARE(connection.sendPassword("pppppppp"), int(ConnectResult::Connected));
@@ -366,6 +370,33 @@ void TestPasswordFile::writerRefusesLinesItCannotReadBack()
     connection.savePasswordToFile("zeta", "zzzzzzzz");
     QCOMPARE(readFile("password.txt"), before + "zeta,zzzzzzzz\n");
     QCOMPARE(rememberedFor(connection, "alpha"), QStringLiteral("aaaaaaaa"));
+}
+
+// Regression: "password.txt" as a symbolic link was read, and rewritten
+// through the link. Now the file it points to is left alone, its passwords
+// are not offered, and the user is told.
+void TestPasswordFile::linkNeitherReadNorWritten()
+{
+    QVERIFY(writeFile("elsewhere", "mid,mmmmmmmm,192.168.0.1\n"));
+    QVERIFY(::chmod("elsewhere", 0644) == 0);
+    QVERIFY(QFile::link("elsewhere", "password.txt"));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("password.txt is a symbolic link or not a plain file"));
+    DeviceConnection connection;
+    QCOMPARE(rememberedFor(connection, "mid"), QString());
+
+    QSignalSpy problems(&connection, &DeviceConnection::passwordFileProblem);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("password.txt is a symbolic link or not a plain file"));
+    connection.savePasswordToFile("new", "nnnnnnnn", "192.168.0.2");
+    QCOMPARE(problems.count(), 1);
+    QVERIFY(problems.at(0).at(0).toString().contains("symbolic link"));
+    QCOMPARE(readFile("elsewhere"), QByteArray("mid,mmmmmmmm,192.168.0.1\n"));
+    QCOMPARE(fileMode("elsewhere"), 0644);
+    QVERIFY(QFileInfo("password.txt").isSymLink());
+    // Still offered for the rest of this run.
+    QCOMPARE(rememberedFor(connection, "new", "192.168.0.2"), QStringLiteral("nnnnnnnn"));
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPasswordFile)

@@ -113,10 +113,10 @@ private slots:
         QTest::newRow("no address keeps known ones")
             << QStringList{"aaaaaaaa", "aaaaaaaa"} << QStringList{"10.0.0.1", ""} << "aaaaaaaa"
             << QStringList{"10.0.0.1"};
-        QTest::newRow("new password forgets old addresses")
+        QTest::newRow("new password at a listed address forgets the others")
             << QStringList{"aaaaaaaa", "aaaaaaaa", "bbbbbbbb"}
-            << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"} << "bbbbbbbb"
-            << QStringList{"10.0.0.3"};
+            << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1"} << "bbbbbbbb"
+            << QStringList{"10.0.0.1"};
 
         QStringList passwords;
         QStringList addresses;
@@ -143,6 +143,119 @@ private slots:
         QCOMPARE(store.entries().size(), 1);
         QCOMPARE(store.entry("dev")->password, password);
         QCOMPARE(store.entry("dev")->addresses, expected);
+    }
+
+    // A password typed for one address never rewrites an entry that does not
+    // list that address: the name comes from a search answer, and a hostile
+    // one may give another device's name with its own address.
+    void entryOfOtherAddressesKept_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray other = "other,oooooooo,10.0.0.1,10.0.0.2\n";
+        // Regression: the entry took the new password and forgot its addresses.
+        QTest::newRow("other password, unlisted address") << other << "vvvvvvvv"
+                                                          << "10.0.0.9" << false << other;
+        QTest::newRow("other password, no address") << other << "vvvvvvvv"
+                                                    << "" << false << other;
+        QTest::newRow("other password, listed address")
+            << other << "vvvvvvvv"
+            << "10.0.0.2" << true << QByteArray("other,vvvvvvvv,10.0.0.2\n");
+        QTest::newRow("same password, unlisted address")
+            << other << "oooooooo"
+            << "10.0.0.9" << true << QByteArray("other,oooooooo,10.0.0.1,10.0.0.2,10.0.0.9\n");
+        // Offered nowhere, so nothing is lost by replacing it.
+        QTest::newRow("entry of an older file")
+            << QByteArray("other,oooooooo\n") << "vvvvvvvv"
+            << "10.0.0.9" << true << QByteArray("other,vvvvvvvv,10.0.0.9\n");
+        QTest::newRow("no entry yet")
+            << QByteArray("zeta,zzzzzzzz,10.0.0.1\n") << "vvvvvvvv"
+            << "10.0.0.9" << true
+            << QByteArray("other,vvvvvvvv,10.0.0.9\nzeta,zzzzzzzz,10.0.0.1\n");
+    }
+
+    void entryOfOtherAddressesKept()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, password);
+        QFETCH(QString, address);
+        QFETCH(bool, remembered);
+        QFETCH(QByteArray, after);
+
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, before, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore store(path);
+        store.load();
+        QCOMPARE(store.remember("other", password, address), remembered);
+        QVERIFY(store.save());
+        QCOMPARE(readAll(path), after);
+        PasswordStore reread(path);
+        reread.load();
+        QCOMPARE(reread.entries(), store.entries());
+    }
+
+    // What lies under the file's name when it is not a plain file is neither
+    // read nor written through, and the store says so.
+    void notPlainFileLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("link to nothing yet") << "dangling link";
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("directory") << "directory";
+    }
+
+    void notPlainFileLeftAlone()
+    {
+        QFETCH(QString, kind);
+        const QString path = mDir->filePath("password.txt");
+        const QString target = mDir->filePath("target");
+        const QByteArray targetBytes = "dev,tttttttt,10.0.0.1\n";
+        if (kind == "link") {
+            writeFile(target, targetBytes,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther);
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == "dangling link") {
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+
+        PasswordStore store(path);
+        store.load();
+        // Regression: the link was followed and its target read.
+        QVERIFY(store.entries().isEmpty());
+        QCOMPARE(store.problem(), PasswordStore::FileProblem::NotPlainFile);
+        QVERIFY(store.problemText().contains("symbolic link"));
+
+        QVERIFY(store.remember("new", "nnnnnnnn", "10.0.0.2"));
+        QVERIFY(!store.save());
+        QCOMPARE(store.problem(), PasswordStore::FileProblem::NotPlainFile);
+        QVERIFY(store.problemText().startsWith(path));
+        // Regression: the link's target was rewritten with the passwords.
+        if (kind == "link") {
+            QCOMPARE(readAll(target), targetBytes);
+            QCOMPARE(modeBits(target), 0644);
+        } else {
+            QVERIFY(!QFile::exists(target));
+        }
+        QCOMPARE(QFileInfo(path).isSymLink(), kind.endsWith("link"));
+        QCOMPARE(store.entry("new")->password, QStringLiteral("nnnnnnnn"));
+        // Nothing else was left beside it.
+        QStringList expected{"password.txt"};
+        if (kind == "link")
+            expected.append("target");
+        QCOMPARE(
+            QDir(mDir->path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            expected);
     }
 
     // Entries whose line would not read back are refused and change nothing.
@@ -179,7 +292,7 @@ private slots:
         QFETCH(QString, address);
 
         PasswordStore store(mDir->filePath("password.txt"));
-        QVERIFY(store.remember("dev", "kept1234", "10.0.0.9"));
+        QVERIFY(store.remember("kept", "kept1234", "10.0.0.9"));
         const PasswordFile::Entries before = store.entries();
         DebugLines lines;
         QVERIFY(!store.remember(name, password, address));
@@ -295,14 +408,21 @@ private slots:
                                                   << ""
                                                   << "" << QByteArray("dev,11111111,10.0.0.1\n");
         QTest::newRow("later change wins") << "11111111"
-                                           << "10.0.0.1"
+                                           << "10.0.0.9"
                                            << "22222222"
-                                           << "10.0.0.2" << QByteArray("dev,22222222,10.0.0.2\n");
+                                           << "10.0.0.9" << QByteArray("dev,22222222,10.0.0.9\n");
         QTest::newRow("same password, both addresses kept")
-            << "11111111"
+            << "00000000"
             << "10.0.0.1"
+            << "00000000"
+            << "10.0.0.2" << QByteArray("dev,00000000,10.0.0.9,10.0.0.1,10.0.0.2\n");
+        // The second copy's memory still lists 10.0.0.1 for dev, but the file
+        // no longer does: the other copy's newer entry is not rewritten.
+        QTest::newRow("other copy's entry not rewritten from an address it dropped")
             << "11111111"
-            << "10.0.0.2" << QByteArray("dev,11111111,10.0.0.1,10.0.0.2\n");
+            << "10.0.0.9"
+            << "22222222"
+            << "10.0.0.1" << QByteArray("dev,11111111,10.0.0.9\n");
     }
 
     void newestEntryPerDeviceWins()
@@ -314,7 +434,7 @@ private slots:
         QFETCH(QByteArray, devLine);
 
         const QString path = mDir->filePath("password.txt");
-        writeFile(path, "dev,00000000,10.0.0.9\n",
+        writeFile(path, "dev,00000000,10.0.0.1,10.0.0.9\n",
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         PasswordStore first(path);
         PasswordStore second(path);

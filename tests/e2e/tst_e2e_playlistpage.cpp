@@ -193,11 +193,12 @@ private slots:
         click("btn_multiLists");
         click("btn_videoList");
         QVERIFY(child<QPushButton>(page, "btn_ok_videoList")->isHidden());
-        ModalAnswerer chooser([](QWidget *w) {
+        ModalAnswerer chooser([source](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (!dialog)
                 return;
-            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("\"beach.avi\"");
+            // The dialog opens in the home folder, not the working directory.
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText('"' + source + '"');
             static_cast<QDialog *>(dialog)->accept();
         });
         click("btn_add_video");

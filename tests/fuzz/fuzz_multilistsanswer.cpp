@@ -18,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!name.contains(QLatin1Char('\n')));
         FUZZ_CHECK(!name.contains(QChar(0)));
     }
-    // Nothing is lost or invented: the names are the text without its line feeds.
-    FUZZ_CHECK(names.join(QString()) == QString(text).remove(QLatin1Char('\n')));
+    // Nothing is lost or invented: the names are the text without its line
+    // ends (LF, or CR LF).
+    QString expected = text;
+    if (expected.endsWith(QLatin1Char('\r')))
+        expected.chop(1);
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\n'));
+    FUZZ_CHECK(names.join(QString()) == expected);
     return 0;
 }

@@ -11,9 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     FUZZ_CHECK(item.password.isEmpty());
-    // A listed device can always be remembered without breaking the file.
-    FUZZ_CHECK(PasswordFile::isStorableField(item.name));
-    FUZZ_CHECK(PasswordFile::isStorableField(item.address));
+    FUZZ_CHECK(!item.name.isEmpty() && !item.address.isEmpty());
+    // A device whose password may be remembered gets a line of the file that
+    // reads back as exactly its entry; any other is never written.
+    const RememberedPassword entry{QStringLiteral("12345678"), {item.address}};
+    FUZZ_CHECK(SearchAnswer::isRememberable(item) ==
+               !PasswordFile::line(item.name, entry).isEmpty());
     // Both come whole from lines of the answer (bytes that are not UTF-8
     // read as replacement characters).
     const QString text = QString::fromUtf8(answer);

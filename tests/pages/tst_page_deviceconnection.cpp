@@ -167,6 +167,16 @@ private slots:
         QTest::newRow("case matters")
             << QStringList{"dev", "DEV", "dev"} << QStringList{"dev", "DEV"};
         QTest::newRow("only empty") << QStringList{""} << QStringList{};
+        // Regression: such names were dropped. Listed, control characters
+        // shown escaped, bidirectional controls taken out.
+        QTest::newRow("control characters shown escaped")
+            << QStringList{"Led\x1b[2J\x07", QString::fromUtf16(u"Led\u009b1m\r\nx")}
+            << QStringList{"Led\\x1b[2J\\x07", "Led\\x9b1m\\x0d\\x0ax"};
+        QTest::newRow("comma kept") << QStringList{"a,b"} << QStringList{"a,b"};
+        QTest::newRow("direction override taken out")
+            << QStringList{QString::fromUtf16(u"Led\u202Eabc")} << QStringList{"Ledabc"};
+        QTest::newRow("names told apart by what was sent")
+            << QStringList{"a\x01", "a\\x01"} << QStringList{"a\\x01", "a\\x01"};
     }
 
     void searchResults()
@@ -365,6 +375,37 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&w.window, "menuBtn_playList"), Qt::LeftButton);
         QCOMPARE(stack->currentIndex(), 1);
         QVERIFY(child<QPushButton>(&w.window, "menuBtn_playList")->isChecked());
+    }
+
+    // A device whose name holds commas and control characters is listed
+    // escaped and connects like any other; only its password is not
+    // remembered, since its line would break "password.txt".
+    void oddSearchNameConnectsButIsNotRemembered()
+    {
+        QFile::remove(QStringLiteral("password.txt"));
+        FakeDevice device(QStringLiteral("192.168.2.1"), 8000);
+        device.setHandler(
+            DeviceTestSupport::passwordGate("Pa55word", &device, -1, refreshAnswers()));
+        QVERIFY(device.listen());
+        SsdpResponder responder(
+            {QByteArray("SERVER:Led\x1b]52;c;eA==\x07,x\r\nLOCATION:192.168.2.1\r\n")});
+        QVERIFY(responder.start());
+
+        ShownMainWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_netMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w.connection, "btn_search"), Qt::LeftButton);
+        QCOMPARE(itemsOf(child<QComboBox>(w.connection, "comboBox_searchResult")),
+                 QStringList{QStringLiteral("Led\\x1b]52;c;eA==\\x07,x")});
+
+        QTest::mouseClick(child<QPushButton>(w.connection, "netBtn_connect"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 1, 8000);
+        QCOMPARE(w.results.at(0).at(0).toInt(), int(ConnectResult::PasswordNeeded));
+        enterPassword(QStringLiteral("Pa55word"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.results.count(), 2, 8000);
+        QCOMPARE(w.results.at(1).at(0).toInt(), int(ConnectResult::Connected));
+        QCOMPARE(device.passwords(), QList<QByteArray>{QByteArray("Pa55word")});
+        QVERIFY(!QFile::exists(QStringLiteral("password.txt")));
     }
 
     void normalModeNeedsNoPassword()

@@ -78,9 +78,11 @@ private:
                 dialog->reject();
                 return;
             }
+            // Whole paths: the dialog opens in the home folder or the one
+            // last chosen, not in the working directory.
             QStringList quoted;
             for (const QString &n : names)
-                quoted << QLatin1Char('"') + n + QLatin1Char('"');
+                quoted << QLatin1Char('"') + QDir::current().absoluteFilePath(n) + QLatin1Char('"');
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             if (!edit) {
                 qWarning("no file name field");
@@ -111,7 +113,30 @@ private:
         return true;
     }
 
+    // The folder the next Add dialog opens in; the dialog is cancelled.
+    QString dialogFolder()
+    {
+        QString directory;
+        ModalAnswerer answerer([&](QWidget *w) {
+            if (auto *d = qobject_cast<QFileDialog *>(w)) {
+                directory = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        f->click("btn_add");
+        return directory;
+    }
+
+    QTemporaryDir mConfig;
+
 private slots:
+    void initTestCase()
+    {
+        // A settings folder of this run's own: nothing remembered yet.
+        QVERIFY(mConfig.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(mConfig.path()));
+    }
+
     void init() { f = std::make_unique<Fixture>(); }
 
     void cleanup()
@@ -144,7 +169,9 @@ private slots:
         QCOMPARE(answerer.count(), 1);
         QVERIFY(seen);
         QCOMPARE(title, QStringLiteral("Add files"));
-        QCOMPARE(directory, QDir::currentPath());
+        // Regression: it opened in the working directory, the program's
+        // own data folder when installed.
+        QCOMPARE(directory, QDir::homePath());
         QCOMPARE(mode, QFileDialog::ExistingFiles);
         const QString video = "*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv *.MKV "
                               "*.rmvb *.RMVB *.flv *.FLV ";
@@ -222,6 +249,28 @@ private slots:
             QCOMPARE(p.value("width"), QStringLiteral("512"));
             QCOMPARE(p.value("height"), QStringLiteral("512"));
         }
+    }
+
+    // The dialog opens in the folder files were last chosen from, also after
+    // a restart, and in the home folder again once that folder is gone.
+    void dialogOpensInLastChosenFolder()
+    {
+        QVERIFY(QDir().mkpath("picked"));
+        QVERIFY(writeFile("picked/notes.bin", "not a video"));
+        const QString picked = QDir::current().absoluteFilePath("picked");
+        QVERIFY(f->start());
+        QCOMPARE(addThroughDialog("btn_add", {"picked/notes.bin"}), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allButtonsEnabled(), 10000);
+        QCOMPARE(f->transferred().size(), 1);
+        QCOMPARE(dialogFolder(), picked);
+
+        f.reset(); // as after a restart
+        f = std::make_unique<Fixture>();
+        QVERIFY(f->start());
+        QCOMPARE(dialogFolder(), picked);
+
+        QVERIFY(QDir(picked).removeRecursively());
+        QCOMPARE(dialogFolder(), QDir::homePath());
     }
 
     // On the video list sub-page the list is what is re-read.

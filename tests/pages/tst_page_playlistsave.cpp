@@ -12,6 +12,7 @@
 #include "playlistdevice.h"
 #include "playlistpagefixture.h"
 #include "playlistrecords.h"
+#include "refusedplaylistnames.h"
 #include "widgettest.h"
 
 #include <QLabel>
@@ -105,10 +106,20 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("uploads");
+        QTest::addColumn<int>("storeDelayMs");
+        QTest::addColumn<bool>("rewriteSizes");
+        const int stores = PlaylistDevice::State::StoreUploads;
         for (const char *from : {"new", "edited", "in use"}) {
-            QTest::addRow("%s, stored", from) << from << int(PlaylistDevice::State::StoreUploads);
-            QTest::addRow("%s, refused", from) << from << int(PlaylistDevice::State::RefuseUploads);
-            QTest::addRow("%s, dropped", from) << from << int(PlaylistDevice::State::DropUploads);
+            // Still storing when the upload ends: judged only after the pause.
+            QTest::addRow("%s, stored", from) << from << stores << 300 << false;
+            // Regression: a playlist the device stored after the first
+            // read-back, or wrote with sizes of its own, was "not taken".
+            QTest::addRow("%s, stored late", from) << from << stores << 2000 << false;
+            QTest::addRow("%s, sizes rewritten", from) << from << stores << 300 << true;
+            QTest::addRow("%s, refused", from)
+                << from << int(PlaylistDevice::State::RefuseUploads) << 0 << false;
+            QTest::addRow("%s, dropped", from)
+                << from << int(PlaylistDevice::State::DropUploads) << 0 << false;
         }
     }
 
@@ -116,11 +127,13 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(int, uploads);
+        QFETCH(int, storeDelayMs);
+        QFETCH(bool, rewriteSizes);
         const bool stored = uploads == PlaylistDevice::State::StoreUploads;
         f->device.change([&](PlaylistDevice::State &s) {
             s.playlistUploads = PlaylistDevice::State::Uploads(uploads);
-            // Still storing when the upload ends: judged only after the pause.
-            s.storeDelayMs = 300;
+            s.storeDelayMs = storeDelayMs;
+            s.rewriteSizes = rewriteSizes;
         });
         QVERIFY(f->start());
 
@@ -143,10 +156,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f->transferred().size(), 1, 5000);
 
         if (stored) {
-            QTRY_COMPARE_WITH_TIMEOUT(barText(), kAdded, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(barText(), kAdded, 8000);
             QCOMPARE(dialogs, QStringList());
             QCOMPARE(noticeText(), QString());
             if (from == QLatin1String("in use")) {
+                if (rewriteSizes) {
+                    for (PlayListItem &it : edited)
+                        it.size += QStringLiteral(" bytes");
+                }
                 QTRY_COMPARE(playList()->items(), edited);
             } else {
                 QCOMPARE(f->subPage(), 1);
@@ -159,7 +176,7 @@ private slots:
             return;
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs, QStringList{kNotTaken}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs, QStringList{kNotTaken}, 8000);
         QVERIFY(barText() != kAdded);
         QCOMPARE(noticeText(), QString());
         if (from == QLatin1String("in use")) {
@@ -198,6 +215,9 @@ private slots:
                                          << "Name cannot be empty!" << QByteArray();
         QTest::newRow("path to a new name") << "sub/fresh"
                                             << "" << QByteArray("fresh.txt");
+        for (const QString &name : refusedPlayListNames())
+            QTest::addRow("firmware mark: %s", qPrintable(name))
+                << name << kUnusable << QByteArray();
     }
 
     void newPlaylistNames()

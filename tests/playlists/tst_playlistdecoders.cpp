@@ -73,8 +73,12 @@ void TestPlayListDecoders::multiLists_data()
     QTest::newRow("no final line feed") << readFileAnswer("a.txt") << QStringList{"a.txt"};
     QTest::newRow("empty lines dropped")
         << readFileAnswer("\n\na.txt\n\n\nb.txt\n\n") << QStringList{"a.txt", "b.txt"};
-    QTest::newRow("carriage return kept")
-        << readFileAnswer("a.txt\r\nb.txt\r\n") << QStringList{"a.txt\r", "b.txt\r"};
+    QTest::newRow("CR LF line ends")
+        << readFileAnswer("a.txt\r\nb.txt\r\n") << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("CR LF with a bare CR line")
+        << readFileAnswer("a.txt\r\n\r\nb.txt\r") << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("only the last CR goes")
+        << readFileAnswer("a\r.txt\r\r\n") << QStringList{"a\r.txt\r"};
     QTest::newRow("text after zero byte ignored")
         << readFileAnswer(QByteArray("a.txt\nb.txt\0c.txt\n", 18)) << QStringList{"a.txt", "b.txt"};
     QTest::newRow("zero byte first") << readFileAnswer(QByteArray("\0a.txt\n", 7)) << QStringList();
@@ -146,6 +150,9 @@ void TestPlayListDecoders::playListData_data()
     QTest::newRow("empty size field skips the line")
         << readFileAnswer("a.mp4,,3\nb.mp4,2M,2,\r\n") << int(PlayListResult::Ok)
         << L{item("b.mp4", "2M", 2)};
+    QTest::newRow("CR LF without a trailing comma")
+        << readFileAnswer("a.mp4,1M,4\r\nb.mp4,2M,5\r\n") << 0
+        << L{item("a.mp4", "1M", 4), item("b.mp4", "2M", 5)};
     QTest::newRow("two fields skipped")
         << readFileAnswer("a.mp4,1M\n") << int(PlayListResult::Ok) << L();
     QTest::newRow("extra fields ignored") << readFileAnswer("a.mp4,1M,2,9,zz\n")
@@ -190,6 +197,8 @@ void TestPlayListDecoders::videoListData_data()
                                << L{video("a.mp4", "10M"), video("b.mp4", "20M")};
     QTest::newRow("extra fields ignored") << readFileAnswer("a.mp4;10M;2024\n")
                                           << int(PlayListResult::Ok) << L{video("a.mp4", "10M")};
+    QTest::newRow("CR LF line ends") << readFileAnswer("a.mp4;10M\r\nb.mp4;20M\r\n") << 0
+                                     << L{video("a.mp4", "10M"), video("b.mp4", "20M")};
     QTest::newRow("one field skipped") << readFileAnswer("a.mp4\nb.mp4;2M\n")
                                        << int(PlayListResult::Ok) << L{video("b.mp4", "2M")};
     QTest::newRow("empty fields dropped before counting")

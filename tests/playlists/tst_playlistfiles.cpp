@@ -283,8 +283,10 @@ void TestPlayListFiles::refusedNames_data()
         << "orvane" << int(PlayListResult::NotWritten) << "orvane";
     QTest::newRow("without extension") << "morning" << int(PlayListResult::NotWritten) << "";
     QTest::newRow("dot at the end") << "a..b.txt." << int(PlayListResult::NotWritten) << "";
-    QTest::newRow("extension in capitals")
-        << "LIST.TXT" << int(PlayListResult::NotWritten) << "LIST.TXT";
+    // Regression: the device restarted and took the playlist for firmware.
+    QTest::newRow("firmware mark") << "HV_orb.txt" << int(PlayListResult::NotWritten) << "";
+    QTest::newRow("firmware mark inside")
+        << "my_HV_orb_list.TXT" << int(PlayListResult::NotWritten) << "";
     QTest::newRow("only the extension") << ".txt" << int(PlayListResult::NotWritten) << "";
 }
 
@@ -332,6 +334,9 @@ void TestPlayListFiles::allowedNames_data()
     QTest::newRow("non-ASCII") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\xE6\x97\xA5.txt");
     QTest::newRow("own file name inside a longer one") << "my password.txt";
     QTest::newRow("255 bytes") << QString(251, QLatin1Char('n')) + ".txt";
+    QTest::newRow("extension in capitals") << "LIST.TXT";
+    QTest::newRow("extension in mixed case") << "List.Txt";
+    QTest::newRow("firmware mark in another case") << "hv_orb.txt";
 }
 
 // The rule refuses no ordinary playlist name.
@@ -436,6 +441,11 @@ void TestPlayListFiles::refreshHostileNames_data()
         << nameAnswer(QByteArray(296, 'n') + ".txt") << QString() << QStringList();
     QTest::newRow("program named like the playlist")
         << nameAnswer("/mnt/sd/orvane") << "orvane" << QStringList();
+    QTest::newRow("firmware mark")
+        << nameAnswer("/mnt/sd/HV_orb.txt") << QString() << QStringList();
+    // Regression: the copy was skipped for an ending in capitals.
+    QTest::newRow("ending in capitals")
+        << nameAnswer("/mnt/sd/LIST.TXT") << QString() << QStringList{"LIST.TXT"};
 }
 
 void TestPlayListFiles::refreshHostileNames()

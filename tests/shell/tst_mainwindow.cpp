@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 #include "mydialog.h"
 
+#include "maincontroller.h"
 #include "netnsguard.h"
-
+#include "testfiles.h"
 #include "widgettest.h"
+#include "workingdir.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -35,7 +38,44 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<WorkingDir> mDir;
+
+    // The text of the password-file notice on screen, if one is.
+    static QString passwordNotice()
+    {
+        MyDialog *d = visibleTopLevel<MyDialog>();
+        return d ? child<QLabel>(d, "label")->text() : QString();
+    }
+
 private slots:
+    // Runs before anything builds the controller, which reads the file.
+    // Regression: "password.txt" as a symbolic link was read, and rewritten
+    // through the link, without a word. Now the window says why it is left
+    // alone, in a notice that blocks nothing.
+    void passwordFileLinkShown()
+    {
+        mDir = std::make_unique<WorkingDir>();
+        QVERIFY(mDir->isValid());
+        QVERIFY(TestFiles::writeFile("elsewhere", "dev,dddddddd,192.168.0.1\n"));
+        QVERIFY(QFile::link("elsewhere", "password.txt"));
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(passwordNotice().contains("password.txt is a symbolic link"));
+            QVERIFY(!QApplication::activeModalWidget());
+            visibleTopLevel<MyDialog>()->close();
+
+            // One that comes later, from a save, is shown the same way.
+            emit MainController::getInstance()->passwordFileProblem(QStringLiteral("later"));
+            QCOMPARE(passwordNotice(), QStringLiteral("later"));
+            QVERIFY(!QApplication::activeModalWidget());
+            visibleTopLevel<MyDialog>()->close();
+        }
+        QCOMPARE(TestFiles::readFile("elsewhere"), QByteArray("dev,dddddddd,192.168.0.1\n"));
+        mDir.reset();
+    }
+
     void startState()
     {
         MainWindow window;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "playlistitem.h"
+
+#include <QList>
+
+// Whether the device holds a playlist as it was sent. The device does not
+// acknowledge a playlist file and stores it some time after the transfer,
+// so the window and orvane-cli both read it back, for a while, and judge
+// it by this one rule.
+namespace PlayListReadBack {
+
+// How long a playlist that is missing or differs is read again, and the
+// pause between two reads.
+constexpr int kRetryForMs = 3000;
+constexpr int kPauseMs = 300;
+
+// True when `stored` holds the same names with the same cycles, in the same
+// order, as `sent` (both as decoded from the device's answer). The size
+// texts are not compared: a device may write them its own way.
+bool matches(const QList<PlayListItem> &stored, const QList<PlayListItem> &sent);
+
+} // namespace PlayListReadBack
