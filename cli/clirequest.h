@@ -27,4 +27,17 @@ struct CliRequest
     int jobs = 4;
     bool json = false;
     bool worker = false;
+    // Read each device and print the plan; change nothing.
+    bool check = false;
+    // "Already there" by name and size alone, without the manifest.
+    bool trustSize = false;
+    // Rollout: canary group, batch size, failed share that stops new
+    // starts (-1: none), and only the devices whose last run failed.
+    int canary = 0;
+    int batch = 0;
+    int maxFailPercent = -1;
+    bool retryFailed = false;
+    // Worker only: the files the parent prepared for this device, as JSON
+    // (PreparedContent).
+    QString prepared;
 };

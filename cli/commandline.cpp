@@ -241,6 +241,58 @@ QString knownModel(const QString &text)
     return QString();
 }
 
+// The commands that change a device, and so take --check.
+bool takesCheck(const QString &command)
+{
+    static const QStringList commands{
+        QStringLiteral("deploy"),       QStringLiteral("upload"),
+        QStringLiteral("use"),          QStringLiteral("set"),
+        QStringLiteral("output"),       QStringLiteral("firmware"),
+        QStringLiteral("delete-video"), QStringLiteral("delete-playlist")};
+    return commands.contains(command);
+}
+
+QList<QCommandLineOption> addRolloutOptions(QCommandLineParser &parser)
+{
+    const QList<QCommandLineOption> options{
+        {QStringLiteral("check"),
+         QStringLiteral("Read each device and print the plan; change nothing.")},
+        {QStringLiteral("trust-size"),
+         QStringLiteral("A file the device lists with the same name and size is there, "
+                        "whatever sent it.")},
+        {QStringLiteral("canary"),
+         QStringLiteral("Serve the first n devices first; stop if one of them fails."),
+         QStringLiteral("n")},
+        {QStringLiteral("batch"), QStringLiteral("Serve the devices in groups of n."),
+         QStringLiteral("n")},
+        {QStringLiteral("max-fail"),
+         QStringLiteral("Start no device once more than pct % of those ended failed."),
+         QStringLiteral("pct")},
+        {QStringLiteral("retry-failed"),
+         QStringLiteral("Serve only devices whose last run of this command failed.")},
+    };
+    parser.addOptions(options);
+    return options;
+}
+
+QString readRolloutOptions(const QCommandLineParser &parser,
+                           const QList<QCommandLineOption> &options, CliRequest &r)
+{
+    r.check = parser.isSet(options.at(0));
+    r.trustSize = parser.isSet(options.at(1));
+    r.retryFailed = parser.isSet(options.at(5));
+    if (r.check && !takesCheck(r.command))
+        return QStringLiteral("--check: not for %1").arg(r.command);
+    if (parser.isSet(options.at(2)) && !readInt(parser.value(options.at(2)), 1, 100000, r.canary))
+        return QStringLiteral("--canary: a number of devices, 1 or more");
+    if (parser.isSet(options.at(3)) && !readInt(parser.value(options.at(3)), 1, 100000, r.batch))
+        return QStringLiteral("--batch: a number of devices, 1 or more");
+    if (parser.isSet(options.at(4)) &&
+        !readInt(parser.value(options.at(4)), 0, 100, r.maxFailPercent))
+        return QStringLiteral("--max-fail: a percentage from 0 to 100");
+    return QString();
+}
+
 } // namespace
 
 QString CommandLine::playListFileName(const QString &name)
@@ -278,7 +330,10 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
                                   QStringLiteral("One JSON object per device on standard output."));
     QCommandLineOption worker(QStringLiteral("worker"));
     worker.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, version, device, devices, mode, model, jobs, json, worker});
+    QCommandLineOption prepared(QStringLiteral("prepared"), QString(), QStringLiteral("json"));
+    prepared.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, version, device, devices, mode, model, jobs, json, worker, prepared});
+    const QList<QCommandLineOption> rollout = addRolloutOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (below)."),
                                  QStringLiteral("command [arguments]"));
 
@@ -320,6 +375,9 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
             QStringLiteral("--model: one of ") + QString::fromLatin1(DeviceConnection::kModelList);
     else if (parser.isSet(devices))
         message = readDevicesFile(parser.value(devices), r.devices);
+    if (message.isEmpty())
+        message = readRolloutOptions(parser, rollout, r);
+    r.prepared = parser.value(prepared);
     if (message.isEmpty()) {
         r.normalMode = modeText == QLatin1String("normal");
         message = checkArguments(r);
@@ -329,7 +387,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments, CliRequest
     return message.isEmpty() ? Outcome::Run : Outcome::UsageError;
 }
 
-QStringList CommandLine::workerArguments(const CliRequest &r, const QString &device)
+QStringList CommandLine::workerArguments(const CliRequest &r, const QString &device,
+                                         const QString &prepared)
 {
     QStringList args{QStringLiteral("--worker"), QStringLiteral("--mode"),
                      r.normalMode ? QStringLiteral("normal") : QStringLiteral("net")};
@@ -337,6 +396,12 @@ QStringList CommandLine::workerArguments(const CliRequest &r, const QString &dev
         args << QStringLiteral("--model") << r.model;
     if (!r.normalMode)
         args << QStringLiteral("--device") << device;
+    if (r.check)
+        args << QStringLiteral("--check");
+    if (r.trustSize)
+        args << QStringLiteral("--trust-size");
+    if (!prepared.isEmpty())
+        args << QStringLiteral("--prepared") << prepared;
     // "--" keeps arguments that begin with a dash from being read as options.
     return args << QStringLiteral("--") << r.command << r.arguments;
 }

@@ -23,8 +23,10 @@ public:
     // holds one line; on Help the text to print.
     static Outcome parse(const QStringList &arguments, CliRequest &request, QString &message);
 
-    // The arguments a worker for one device is started with.
-    static QStringList workerArguments(const CliRequest &request, const QString &device);
+    // The arguments a worker for one device is started with; `prepared`
+    // (PreparedContent's JSON for the device) when the command sends files.
+    static QStringList workerArguments(const CliRequest &request, const QString &device,
+                                       const QString &prepared = QString());
 
     // "NAME" or "NAME.txt" as the device names its playlist files.
     static QString playListFileName(const QString &name);

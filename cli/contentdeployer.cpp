@@ -8,33 +8,43 @@
 #include "workerchannel.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 namespace {
 
-bool isByteCount(const QString &size)
+bool sameSize(const VideoItem *video, qint64 size)
 {
+    if (!video)
+        return false;
     bool ok = false;
-    size.toLongLong(&ok);
-    return ok;
+    const qint64 listed = video->size.toLongLong(&ok);
+    // A size the device writes in other units cannot be compared; the name
+    // has to do.
+    return !ok || listed == size;
 }
 
-bool holds(const QList<VideoItem> &videos, const PreparedFile &file)
+QJsonValue itemsOrNull(bool exists, const QList<PlayListItem> &items)
 {
-    const VideoItem *video = DeviceLists::find(videos, file.sentAs);
-    return video && (!isByteCount(video->size) || video->size.toLongLong() == file.size);
+    return exists ? QJsonValue(DeviceLists::toJson(items)) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
 
-ContentDeployer::ContentDeployer(DeviceSession &session)
-    : mSession(session), mLists(session), mSender(session.address(), session.deviceInfo())
+ContentDeployer::ContentDeployer(const CliRequest &request, DeviceSession &session)
+    : mRequest(request), mSession(session), mLists(session), mDelivery(session.address())
 {
+    QObject::connect(&mDelivery, &FileDelivery::progress, [](const QString &path, int percent) {
+        WorkerChannel::progress(QFileInfo(path).fileName(), QStringLiteral("sending"), percent);
+    });
 }
 
-void ContentDeployer::report(const PreparedFile &file, const QString &outcome, const QString &error)
+void ContentDeployer::report(const Planned &file, const QString &outcome, const QString &error)
 {
-    QJsonObject entry{{QStringLiteral("file"), file.source},
-                      {QStringLiteral("sent_as"), file.sentAs},
+    QJsonObject entry{{QStringLiteral("file"), file.entry.source},
+                      {QStringLiteral("sent_as"), file.entry.sentAs},
+                      {QStringLiteral("bytes"), double(file.entry.size)},
+                      {QStringLiteral("sha256"), QString::fromLatin1(file.entry.sha256)},
                       {QStringLiteral("result"), outcome}};
     if (!error.isEmpty())
         entry.insert(QStringLiteral("error"), error);
@@ -44,61 +54,92 @@ void ContentDeployer::report(const PreparedFile &file, const QString &outcome, c
     WorkerChannel::send(event);
 }
 
-QString ContentDeployer::sendAll(const QStringList &paths, bool skipHeld, QList<PreparedFile> &sent)
+// Which files go and which the device holds already: listed by name and
+// size, and (unless --trust-size) recorded with the same content for this
+// device by the manifest.
+QString ContentDeployer::planFiles(QList<Planned> &files, QJsonObject &plan)
 {
+    QList<PreparedContent::File> prepared = PreparedContent::read(mRequest.prepared);
+    if (prepared.size() != PreparedContent::sources(mRequest).size())
+        return QStringLiteral("the files were not made ready for this device");
     QList<VideoItem> videos;
-    if (skipHeld && !mLists.videos(videos))
+    if (!mLists.videos(videos))
         return QStringLiteral("the device did not send its video list");
-    for (const QString &path : paths) {
-        const PreparedFile file = mSender.prepare(path);
-        if (!file.error.isEmpty()) {
-            report(file, QStringLiteral("failed"), file.error);
-            return file.error;
-        }
-        sent.append(file);
-        if (skipHeld && holds(videos, file)) {
+    QJsonArray planned;
+    QSet<QString> sending;
+    for (const PreparedContent::File &file : qAsConst(prepared)) {
+        Planned p;
+        p.entry = file.entry;
+        const VideoItem *video = DeviceLists::find(videos, p.entry.sentAs);
+        const bool listed = sameSize(video, p.entry.size);
+        p.send =
+            !(listed && (file.recorded || mRequest.trustSize)) && !sending.contains(p.entry.sentAs);
+        if (p.send)
+            sending.insert(p.entry.sentAs);
+        p.listedSize = listed ? video->size : QString::number(p.entry.size);
+        planned.append(QJsonObject{
+            {QStringLiteral("file"), p.entry.source},
+            {QStringLiteral("sent_as"), p.entry.sentAs},
+            {QStringLiteral("bytes"), double(p.entry.size)},
+            {QStringLiteral("action"), p.send ? QStringLiteral("send") : QStringLiteral("keep")}});
+        files.append(p);
+    }
+    plan.insert(QStringLiteral("files"), planned);
+    return QString();
+}
+
+QString ContentDeployer::sendPlanned(QList<Planned> &files, bool &changed)
+{
+    // A file named twice (two playlist items) goes once.
+    QSet<QString> sent;
+    for (const Planned &file : qAsConst(files)) {
+        if (!file.send || sent.contains(file.entry.sentAs)) {
             report(file, QStringLiteral("skipped"));
             continue;
         }
-        const QString error = mSender.send(file);
-        report(file, error.isEmpty() ? QStringLiteral("sent") : QStringLiteral("failed"), error);
-        if (!error.isEmpty())
-            return error;
+        sent.insert(file.entry.sentAs);
+        const DeliveryResult sent = mDelivery.send(file.entry.path);
+        // A file cut off under way may have left part of itself on the
+        // device; a refused one did not.
+        changed = changed || sent.sent() || sent.status == DeliveryResult::Status::NotDelivered;
+        report(file, sent.sent() ? QStringLiteral("sent") : QStringLiteral("failed"), sent.reason);
+        if (!sent.sent())
+            return sent.reason;
     }
     return QString();
 }
 
-QString ContentDeployer::checkListed(const QList<PreparedFile> &files, QList<VideoItem> &videos)
+QString ContentDeployer::checkListed(QList<Planned> &files)
 {
-    QStringList playLists;
-    if (!mLists.videos(videos) || !mLists.playListNames(playLists))
+    QList<VideoItem> videos;
+    if (!mLists.videos(videos))
         return QStringLiteral("the device did not send its lists after the upload");
-    for (const PreparedFile &file : files) {
-        const bool listed = file.sentAs.endsWith(QLatin1String(".txt"))
-                                ? playLists.contains(file.sentAs)
-                                : holds(videos, file);
-        if (!listed)
-            return QStringLiteral("%1 is not on the device after the upload").arg(file.sentAs);
+    for (Planned &file : files) {
+        const VideoItem *video = DeviceLists::find(videos, file.entry.sentAs);
+        if (!sameSize(video, file.entry.size))
+            return QStringLiteral("%1 is not on the device after the upload")
+                .arg(file.entry.sentAs);
+        file.listedSize = video->size;
     }
     return QString();
 }
 
-QString ContentDeployer::sendAndCheck(const QStringList &paths, bool skipHeld,
-                                      QList<PreparedFile> &files, QList<VideoItem> &videos,
-                                      QJsonObject &result)
+QString ContentDeployer::upload(QJsonObject &result, bool &changed)
 {
-    QString error = sendAll(paths, skipHeld, files);
+    QList<Planned> files;
+    QJsonObject plan;
+    QString error = planFiles(files, plan);
+    result.insert(QStringLiteral("plan"), plan);
+    if (!error.isEmpty() || mRequest.check) {
+        for (const Planned &file : qAsConst(files))
+            changed = changed || file.send;
+        return error;
+    }
+    error = sendPlanned(files, changed);
     if (error.isEmpty())
-        error = checkListed(files, videos);
+        error = checkListed(files);
     result.insert(QStringLiteral("files"), mFiles);
     return error;
-}
-
-QString ContentDeployer::upload(const QStringList &files, QJsonObject &result)
-{
-    QList<PreparedFile> sent;
-    QList<VideoItem> videos;
-    return sendAndCheck(files, false, sent, videos, result);
 }
 
 QString ContentDeployer::readBack(const QString &name, const QList<PlayListItem> &items)
@@ -124,17 +165,12 @@ QString ContentDeployer::storePlayList(const QString &name, const QList<PlayList
     PlayListManager writer;
     if (writer.writePlayListToFile(items, name) != PlayListResult::Ok)
         return QStringLiteral("cannot write the playlist file ") + name;
-    const QString path = QDir::current().filePath(name);
-    PreparedFile file;
-    file.source = path;
-    file.path = path;
-    file.sentAs = name;
-    const QString error = mSender.send(file);
-    return error.isEmpty() ? readBack(name, items) : error;
+    const DeliveryResult sent = mDelivery.send(QDir::current().filePath(name));
+    return sent.sent() ? readBack(name, items) : sent.reason;
 }
 
 QString ContentDeployer::savePlayList(const QString &name, const QList<PlayListEntry> &entries,
-                                      QJsonObject &result)
+                                      QJsonObject &result, bool &changed)
 {
     QList<VideoItem> videos;
     if (!mLists.videos(videos))
@@ -148,41 +184,92 @@ QString ContentDeployer::savePlayList(const QString &name, const QList<PlayListE
     }
     result.insert(QStringLiteral("playlist"), name);
     result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
+    changed = true;
     return storePlayList(name, items);
 }
 
 QString ContentDeployer::deploy(const QString &name, const QList<PlayListEntry> &entries,
-                                QJsonObject &result)
+                                QJsonObject &result, bool &changed)
 {
     result.insert(QStringLiteral("playlist"), name);
     result.insert(QStringLiteral("in_use"), false);
-    QStringList paths;
-    for (const PlayListEntry &entry : entries)
-        paths.append(entry.file);
-    QList<PreparedFile> files;
-    QList<VideoItem> videos;
-    QString error = sendAndCheck(paths, true, files, videos, result);
+    QList<Planned> files;
+    QJsonObject plan;
+    QString error = planFiles(files, plan);
     if (!error.isEmpty())
         return error;
 
-    QList<PlayListItem> items;
-    for (int i = 0; i < entries.size(); ++i) {
-        const VideoItem *video = DeviceLists::find(videos, files.at(i).sentAs);
-        items.append(PlayListItem{entries.at(i).cycles, video->name, video->size});
+    QStringList names;
+    if (!mLists.playListNames(names))
+        return QStringLiteral("the device did not send its playlists");
+    const bool existed = names.contains(name);
+    QList<PlayListItem> before;
+    if (existed && !(error = mLists.playList(name, before)).isEmpty())
+        return error;
+    QList<PlayListItem> after;
+    for (int i = 0; i < entries.size(); ++i)
+        after.append(
+            PlayListItem{entries.at(i).cycles, files.at(i).entry.sentAs, files.at(i).listedSize});
+    const QString inUseBefore = mLists.usingPlayListName();
+    const bool saveList = !existed || before != after;
+    const bool choose = inUseBefore != name;
+
+    plan.insert(QStringLiteral("playlist"),
+                QJsonObject{{QStringLiteral("name"), name},
+                            {QStringLiteral("before"), itemsOrNull(existed, before)},
+                            {QStringLiteral("after"), DeviceLists::toJson(after)}});
+    plan.insert(QStringLiteral("in_use"), QJsonObject{{QStringLiteral("before"), inUseBefore},
+                                                      {QStringLiteral("after"), name}});
+    result.insert(QStringLiteral("plan"), plan);
+    result.insert(
+        QStringLiteral("diff"),
+        QJsonObject{{QStringLiteral("before"),
+                     QJsonObject{{QStringLiteral("in_use"), inUseBefore},
+                                 {QStringLiteral("items"), itemsOrNull(existed, before)}}},
+                    {QStringLiteral("after"),
+                     QJsonObject{{QStringLiteral("in_use"), name},
+                                 {QStringLiteral("items"), DeviceLists::toJson(after)}}}});
+    if (mRequest.check) {
+        for (const Planned &file : qAsConst(files))
+            changed = changed || file.send;
+        changed = changed || saveList || choose;
+        return QString();
     }
-    result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
-    error = storePlayList(name, items);
+
+    error = sendPlanned(files, changed);
+    if (error.isEmpty())
+        error = checkListed(files);
+    result.insert(QStringLiteral("files"), mFiles);
     if (!error.isEmpty())
         return error;
 
-    signed char index = -1;
-    error = mLists.findPlayList(name, index);
-    if (!error.isEmpty())
-        return error;
-    if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
-        return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);
-    if (!mLists.refresh() || mLists.usingPlayListName() != name)
-        return QStringLiteral("the device does not play %1 after choosing it").arg(name);
+    // The sizes as the device lists them now, which the playlist carries.
+    QList<PlayListItem> items;
+    for (int i = 0; i < entries.size(); ++i)
+        items.append(
+            PlayListItem{entries.at(i).cycles, files.at(i).entry.sentAs, files.at(i).listedSize});
+    result.insert(QStringLiteral("items"), DeviceLists::toJson(items));
+    const bool saved = !existed || before != items;
+    if (saved) {
+        changed = true;
+        error = storePlayList(name, items);
+        if (!error.isEmpty())
+            return error;
+    }
+
+    // A playlist in use that was saved anew is chosen again, so that the
+    // device plays what it now holds.
+    if (choose || saved) {
+        signed char index = -1;
+        error = mLists.findPlayList(name, index);
+        if (!error.isEmpty())
+            return error;
+        changed = true;
+        if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
+            return QStringLiteral("the device did not take %1 as the playlist in use").arg(name);
+        if (!mLists.refresh() || mLists.usingPlayListName() != name)
+            return QStringLiteral("the device does not play %1 after choosing it").arg(name);
+    }
     result.insert(QStringLiteral("in_use"), true);
     return QString();
 }

@@ -2,7 +2,8 @@
 
 #include "clirequest.h"
 #include "devicelists.h"
-#include "filesender.h"
+#include "filedelivery.h"
+#include "preparedcontent.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,33 +12,43 @@
 
 class DeviceSession;
 
-// upload, save-playlist and deploy on one device. Each checks afterwards
-// what the device lists, whatever the transfer reported, and returns empty
-// on success or why it failed; `result` gets what was done.
+// upload, save-playlist and deploy on one device, plan first: what the
+// device holds is read, the plan goes into `result` ("plan", "diff"), and
+// unless the run is a check it is carried out, each step checked against
+// what the device lists afterwards. Returns empty on success or why not;
+// `changed` says whether anything was written to the device.
 class ContentDeployer final
 {
 public:
-    explicit ContentDeployer(DeviceSession &session);
+    ContentDeployer(const CliRequest &request, DeviceSession &session);
 
-    QString upload(const QStringList &files, QJsonObject &result);
+    QString upload(QJsonObject &result, bool &changed);
     QString savePlayList(const QString &name, const QList<PlayListEntry> &entries,
-                         QJsonObject &result);
+                         QJsonObject &result, bool &changed);
     // Uploads what the device lacks, saves and checks the playlist, and only
-    // then makes it the one in use.
-    QString deploy(const QString &name, const QList<PlayListEntry> &entries, QJsonObject &result);
+    // then makes it the one in use; each step only where it changes something.
+    QString deploy(const QString &name, const QList<PlayListEntry> &entries, QJsonObject &result,
+                   bool &changed);
 
 private:
-    QString sendAll(const QStringList &paths, bool skipHeld, QList<PreparedFile> &sent);
-    // sendAll, then checkListed; the files' report goes into `result`.
-    QString sendAndCheck(const QStringList &paths, bool skipHeld, QList<PreparedFile> &files,
-                         QList<VideoItem> &videos, QJsonObject &result);
-    QString checkListed(const QList<PreparedFile> &files, QList<VideoItem> &videos);
+    struct Planned
+    {
+        ContentEntry entry;
+        bool send = true;
+        // The size as the device lists the file, once it does.
+        QString listedSize;
+    };
+
+    QString planFiles(QList<Planned> &files, QJsonObject &plan);
+    QString sendPlanned(QList<Planned> &files, bool &changed);
+    QString checkListed(QList<Planned> &files);
     QString storePlayList(const QString &name, const QList<PlayListItem> &items);
     QString readBack(const QString &name, const QList<PlayListItem> &items);
-    void report(const PreparedFile &file, const QString &outcome, const QString &error = QString());
+    void report(const Planned &file, const QString &outcome, const QString &error = QString());
 
+    const CliRequest &mRequest;
     DeviceSession &mSession;
     DeviceLists mLists;
-    FileSender mSender;
+    FileDelivery mDelivery;
     QJsonArray mFiles;
 };

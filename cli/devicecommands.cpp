@@ -2,7 +2,7 @@
 
 #include "contentdeployer.h"
 #include "devicesession.h"
-#include "filesender.h"
+#include "filedelivery.h"
 #include "maincontroller.h"
 #include "playerstate.h"
 #include "playlistresult.h"
@@ -51,7 +51,7 @@ DeviceCommands::DeviceCommands(const CliRequest &request, DeviceSession &session
 {
 }
 
-QString DeviceCommands::run(QJsonObject &result)
+QString DeviceCommands::run(QJsonObject &result, bool &changed)
 {
     const QString &c = mRequest.command;
     if (c == QLatin1String("status"))
@@ -63,29 +63,31 @@ QString DeviceCommands::run(QJsonObject &result)
     if (c == QLatin1String("videos"))
         return videos(result);
     if (c == QLatin1String("use"))
-        return use(result);
+        return use(result, changed);
     if (c == QLatin1String("play") || c == QLatin1String("pause") || c == QLatin1String("next") ||
-        c == QLatin1String("previous"))
+        c == QLatin1String("previous")) {
+        changed = true;
         return player();
+    }
     if (c == QLatin1String("output"))
-        return output();
+        return output(result, changed);
     if (c == QLatin1String("delete-video"))
-        return deleteVideo();
+        return deleteVideo(result, changed);
     if (c == QLatin1String("delete-playlist"))
-        return deletePlayList();
+        return deletePlayList(result, changed);
     if (c == QLatin1String("set"))
-        return set();
+        return set(result, changed);
     if (c == QLatin1String("log"))
         return log(result);
     if (c == QLatin1String("firmware"))
-        return firmware(result);
-    ContentDeployer deployer(mSession);
+        return firmware(result, changed);
+    ContentDeployer deployer(mRequest, mSession);
     if (c == QLatin1String("upload"))
-        return deployer.upload(mRequest.arguments, result);
+        return deployer.upload(result, changed);
     if (c == QLatin1String("save-playlist"))
-        return deployer.savePlayList(mRequest.playList, mRequest.entries, result);
+        return deployer.savePlayList(mRequest.playList, mRequest.entries, result, changed);
     if (c == QLatin1String("deploy"))
-        return deployer.deploy(mRequest.playList, mRequest.entries, result);
+        return deployer.deploy(mRequest.playList, mRequest.entries, result, changed);
     return QStringLiteral("no such command: ") + c;
 }
 
@@ -158,12 +160,25 @@ QString DeviceCommands::videos(QJsonObject &result)
     return QString();
 }
 
-QString DeviceCommands::use(QJsonObject &result)
+QString DeviceCommands::use(QJsonObject &result, bool &changed)
 {
     signed char index = -1;
     const QString error = mLists.findPlayList(mRequest.playList, index);
     if (!error.isEmpty())
         return error;
+    const QString before = mLists.usingPlayListName();
+    const QJsonObject diff{
+        {QStringLiteral("before"), QJsonObject{{QStringLiteral("in_use"), before}}},
+        {QStringLiteral("after"), QJsonObject{{QStringLiteral("in_use"), mRequest.playList}}}};
+    result.insert(QStringLiteral("diff"), diff);
+    result.insert(QStringLiteral("plan"), QJsonObject{{QStringLiteral("in_use"), diff}});
+    // The playlist in use is not chosen again: that would restart it.
+    if (mRequest.check || before == mRequest.playList) {
+        changed = before != mRequest.playList;
+        result.insert(QStringLiteral("in_use"), before);
+        return QString();
+    }
+    changed = true;
     if (mSession.controller()->setUsingPlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     const QString inUse = mLists.refresh() ? mLists.usingPlayListName() : QString();
@@ -200,10 +215,20 @@ QString DeviceCommands::player()
     return QString();
 }
 
-QString DeviceCommands::output()
+QString DeviceCommands::output(QJsonObject &result, bool &changed)
 {
     const bool on = isOn(mRequest.arguments.at(0));
     MainController *c = mSession.controller();
+    // Read with the state record when connecting.
+    const bool before = c->isDeviceSwitchOn();
+    const QJsonObject diff{
+        {QStringLiteral("before"), QJsonObject{{QStringLiteral("output"), before}}},
+        {QStringLiteral("after"), QJsonObject{{QStringLiteral("output"), on}}}};
+    result.insert(QStringLiteral("diff"), diff);
+    result.insert(QStringLiteral("plan"), QJsonObject{{QStringLiteral("output"), diff}});
+    changed = before != on;
+    if (mRequest.check || !changed)
+        return QString();
     if (c->setDeviceSwitch(on) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     if (!mLists.refresh() || c->isDeviceSwitchOn() != on)
@@ -211,7 +236,7 @@ QString DeviceCommands::output()
     return QString();
 }
 
-QString DeviceCommands::deleteVideo()
+QString DeviceCommands::deleteVideo(QJsonObject &result, bool &changed)
 {
     const QString &name = mRequest.arguments.at(0);
     QList<VideoItem> videos;
@@ -222,6 +247,12 @@ QString DeviceCommands::deleteVideo()
         ++index;
     if (index == videos.size())
         return QStringLiteral("no file %1 on the device").arg(name);
+    result.insert(QStringLiteral("plan"),
+                  QJsonObject{{QStringLiteral("delete"), name},
+                              {QStringLiteral("bytes"), videos.at(index).size}});
+    changed = true;
+    if (mRequest.check)
+        return QString();
     if (!mSession.answered([&] { mSession.controller()->deletePlayItem(index, true); }))
         return QStringLiteral("the device did not answer");
     if (!mLists.videos(videos) || DeviceLists::find(videos, name))
@@ -229,12 +260,17 @@ QString DeviceCommands::deleteVideo()
     return QString();
 }
 
-QString DeviceCommands::deletePlayList()
+QString DeviceCommands::deletePlayList(QJsonObject &result, bool &changed)
 {
     signed char index = -1;
     const QString error = mLists.findPlayList(mRequest.playList, index);
     if (!error.isEmpty())
         return error;
+    result.insert(QStringLiteral("plan"),
+                  QJsonObject{{QStringLiteral("delete"), mRequest.playList}});
+    changed = true;
+    if (mRequest.check)
+        return QString();
     if (mSession.controller()->deletePlayList(index) != PlayListResult::Ok)
         return QStringLiteral("the device did not answer");
     QStringList names;
@@ -243,11 +279,50 @@ QString DeviceCommands::deletePlayList()
     return QString();
 }
 
-QString DeviceCommands::set()
+QJsonValue DeviceCommands::settingNow(const QString &what)
+{
+    const DeviceStateInfo &info = *mSession.controller()->getDeviceStateInfo(false);
+    if (what == QLatin1String("brightness"))
+        return int(info.lightValue);
+    if (what == QLatin1String("angle"))
+        return info.angle;
+    if (what == QLatin1String("autostart"))
+        return info.autoStartSwitch != 0;
+    if (what == QLatin1String("breathing"))
+        return info.breathLightSwitch != 0;
+    QJsonObject clock{{QStringLiteral("on"), info.clockSwitch != 0}};
+    if (info.clockSwitch != 0) {
+        clock.insert(QStringLiteral("start"), info.clockStartTime);
+        clock.insert(QStringLiteral("stop"), info.clockStopTime);
+    }
+    return clock;
+}
+
+QString DeviceCommands::set(QJsonObject &result, bool &changed)
 {
     const QStringList &args = mRequest.arguments;
     const QString &what = args.at(0);
     MainController *c = mSession.controller();
+    QJsonValue wanted;
+    if (what == QLatin1String("brightness") || what == QLatin1String("angle"))
+        wanted = args.at(1).toInt();
+    else if (what == QLatin1String("autostart") || what == QLatin1String("breathing"))
+        wanted = isOn(args.at(1));
+    else if (isOn(args.at(1)))
+        wanted = QJsonObject{{QStringLiteral("on"), true},
+                             {QStringLiteral("start"), args.at(2)},
+                             {QStringLiteral("stop"), args.at(3)}};
+    else
+        wanted = QJsonObject{{QStringLiteral("on"), false}};
+    // Read with the state record when connecting.
+    const QJsonValue before = settingNow(what);
+    const QJsonObject diff{{QStringLiteral("before"), QJsonObject{{what, before}}},
+                           {QStringLiteral("after"), QJsonObject{{what, wanted}}}};
+    result.insert(QStringLiteral("diff"), diff);
+    result.insert(QStringLiteral("plan"), QJsonObject{{QStringLiteral("settings"), diff}});
+    changed = before != wanted;
+    if (mRequest.check || !changed)
+        return QString();
     int ret = 0;
     if (what == QLatin1String("brightness"))
         ret = c->adjustLightValue(char(args.at(1).toInt()));
@@ -295,16 +370,25 @@ QString DeviceCommands::log(QJsonObject &result)
     return QString();
 }
 
-QString DeviceCommands::firmware(QJsonObject &result)
+QString DeviceCommands::firmware(QJsonObject &result, bool &changed)
 {
     result.insert(QStringLiteral("before"), versions());
-    PreparedFile file;
-    file.source = file.path = mRequest.arguments.at(0);
-    file.sentAs = QFileInfo(file.path).fileName();
-    FileSender sender(mSession.address(), mSession.deviceInfo());
-    const QString error = sender.send(file);
-    if (!error.isEmpty())
-        return error;
+    const QString path = mRequest.arguments.at(0);
+    result.insert(QStringLiteral("plan"),
+                  QJsonObject{{QStringLiteral("files"),
+                               QJsonArray{QJsonObject{
+                                   {QStringLiteral("file"), path},
+                                   {QStringLiteral("sent_as"), QFileInfo(path).fileName()},
+                                   {QStringLiteral("bytes"), double(QFileInfo(path).size())},
+                                   {QStringLiteral("action"), QStringLiteral("send")}}}}});
+    // The device reports no firmware file: an update always goes.
+    changed = true;
+    if (mRequest.check)
+        return QString();
+    FileDelivery delivery(mSession.address());
+    const DeliveryResult sent = delivery.send(path);
+    if (!sent.sent())
+        return sent.reason;
 
     QDeadlineTimer down(kGoDownMs);
     while (mLists.refresh()) {

@@ -54,13 +54,19 @@ int DeviceSession::waitForResult(const std::function<void()> &start)
 
 QString DeviceSession::connectToDevice()
 {
-    if (mNormalMode)
-        return describe(
-            waitForResult([this] { mController->connectToDeviceInNormalMode(mModel); }));
-    const int ret =
-        waitForResult([this] { mController->connectToDeviceInNetMode(mAddress, mModel); });
-    if (ret == ConnectResult::PasswordNeeded)
+    const int ret = waitForResult([this] {
+        if (mNormalMode)
+            mController->connectToDeviceInNormalMode(mModel);
+        else
+            mController->connectToDeviceInNetMode(mAddress, mModel);
+    });
+    if (ret == ConnectResult::PasswordNeeded && !mNormalMode)
         return authenticate();
+    // The connection's own sentence says refused from silence, with the
+    // address.
+    const QString reason = mController->connectFailureReason();
+    if (ret == ConnectResult::NoAnswer && !reason.isEmpty())
+        return reason;
     return describe(ret);
 }
 

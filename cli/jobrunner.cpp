@@ -1,24 +1,65 @@
 #include "jobrunner.h"
 
 #include "commandline.h"
+#include "deviceinfo.h"
 #include "passwordprompt.h"
+#include "preparedcontent.h"
 #include "resultprinter.h"
+#include "rolloutpolicy.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
 
-JobRunner::JobRunner(const CliRequest &request, ResultPrinter &printer)
-    : mRequest(request), mPrinter(printer)
+JobRunner::JobRunner(const CliRequest &request, ResultPrinter &printer,
+                     const PreparedContent *content)
+    : mRequest(request), mPrinter(printer), mContent(content),
+      mPolicy(std::make_unique<RolloutPolicy>(
+          request.devices,
+          RolloutPolicy::Options{request.canary, request.batch, request.maxFailPercent}))
 {
+}
+
+JobRunner::~JobRunner() = default;
+
+QString JobRunner::resolutionOf(const QString &model)
+{
+    DeviceInfo info;
+    info.setDeviceInfo(model);
+    return info.resolustion().isEmpty() ? QStringLiteral("512x512") : info.resolustion();
+}
+
+QString JobRunner::resolutionFor(const CliRequest &request, const QString &device)
+{
+    // One model for the whole run, so far.
+    Q_UNUSED(device)
+    return resolutionOf(request.model);
+}
+
+QStringList JobRunner::resolutions(const CliRequest &request)
+{
+    QStringList out;
+    for (const QString &device : request.devices)
+        out.append(resolutionFor(request, device));
+    out.removeDuplicates();
+    return out;
+}
+
+void JobRunner::startWhatMayStart()
+{
+    int index = -1;
+    while ((index = mPolicy->next(mRunning, mRequest.jobs)) >= 0)
+        startNext(index);
 }
 
 QJsonObject JobRunner::failure(int index, const QString &why) const
 {
-    return {{QStringLiteral("device"), mRequest.devices.at(index)},
+    return {{QStringLiteral("schema"), 1},
+            {QStringLiteral("device"), mRequest.devices.at(index)},
             {QStringLiteral("command"), mRequest.command},
             {QStringLiteral("ok"), false},
+            {QStringLiteral("changed"), false},
             {QStringLiteral("error"), why}};
 }
 
@@ -29,16 +70,23 @@ QList<QJsonObject> JobRunner::run()
         mProcesses.append(nullptr);
     }
     QEventLoop loop;
-    while (mRunning < mRequest.jobs && mNext < mRequest.devices.size())
-        startNext();
+    startWhatMayStart();
     while (mRunning > 0)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+    // Devices the rollout held back count as failed, each with its reason.
+    for (int i = 0; i < mResults.size(); ++i) {
+        const QString why = mPolicy->notStartedReason(i);
+        if (why.isEmpty())
+            continue;
+        mResults[i] = failure(i, why);
+        mResults[i].insert(QStringLiteral("started"), false);
+        mPrinter.result(mResults.at(i));
+    }
     return mResults;
 }
 
-void JobRunner::startNext()
+void JobRunner::startNext(int index)
 {
-    const int index = mNext++;
     auto *process = new QProcess(this);
     mProcesses[index] = process;
     // The worker's debug lines are dropped by itself; what it still writes
@@ -57,8 +105,14 @@ void JobRunner::startNext()
             onFinished(index);
     });
     ++mRunning;
+    const QString device = mRequest.devices.at(index);
+    // Only commands that send files get theirs.
+    const QString prepared =
+        mContent && !PreparedContent::sources(mRequest).isEmpty()
+            ? mContent->forDevice(device, resolutionFor(mRequest, device), mRecorded)
+            : QString();
     process->start(QCoreApplication::applicationFilePath(),
-                   CommandLine::workerArguments(mRequest, mRequest.devices.at(index)));
+                   CommandLine::workerArguments(mRequest, device, prepared));
 }
 
 void JobRunner::onOutput(int index)
@@ -113,6 +167,6 @@ void JobRunner::onFinished(int index)
     process->deleteLater();
     mPrinter.result(mResults.at(index));
     --mRunning;
-    if (mNext < mRequest.devices.size())
-        startNext();
+    mPolicy->ended(index, mResults.at(index).value(QStringLiteral("ok")).toBool());
+    startWhatMayStart();
 }

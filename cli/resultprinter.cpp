@@ -63,6 +63,72 @@ QString itemLine(const QJsonObject &item)
     return line;
 }
 
+QString valueText(const QJsonValue &value)
+{
+    if (value.isBool())
+        return onOff(value.toBool());
+    if (value.isDouble())
+        return QString::number(value.toInt());
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        if (!o.value(QStringLiteral("on")).toBool())
+            return QStringLiteral("off");
+        return QStringLiteral("on (%1 to %2)")
+            .arg(o.value(QStringLiteral("start")).toString(),
+                 o.value(QStringLiteral("stop")).toString());
+    }
+    const QString text = value.toString();
+    return text.isEmpty() ? QStringLiteral("(none)") : text;
+}
+
+// The lines of a plan: what a run does, or (--check) would do.
+QStringList planLines(const QJsonObject &plan)
+{
+    QStringList lines;
+    for (const QJsonValue &file : plan.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject f = file.toObject();
+        lines << QStringLiteral("%1 %2 (%3 bytes)")
+                     .arg(f.value(QStringLiteral("action")).toString(),
+                          f.value(QStringLiteral("sent_as")).toString())
+                     .arg(qint64(f.value(QStringLiteral("bytes")).toDouble()));
+    }
+    const QJsonObject list = plan.value(QStringLiteral("playlist")).toObject();
+    if (!list.isEmpty()) {
+        const QJsonValue before = list.value(QStringLiteral("before"));
+        const QJsonArray after = list.value(QStringLiteral("after")).toArray();
+        const QString name = list.value(QStringLiteral("name")).toString();
+        if (before.isNull())
+            lines << QStringLiteral("playlist %1: new").arg(name);
+        else if (before.toArray() == after)
+            lines << QStringLiteral("playlist %1: unchanged").arg(name);
+        else {
+            lines << QStringLiteral("playlist %1 before:").arg(name);
+            for (const QJsonValue &item : before.toArray())
+                lines << QStringLiteral("  ") + itemLine(item.toObject());
+            lines << QStringLiteral("playlist %1 after:").arg(name);
+        }
+        if (before.isNull() || before.toArray() != after) {
+            for (const QJsonValue &item : after)
+                lines << QStringLiteral("  ") + itemLine(item.toObject());
+        }
+    }
+    for (const QString &key :
+         {QStringLiteral("in_use"), QStringLiteral("output"), QStringLiteral("settings")}) {
+        const QJsonObject diff = plan.value(key).toObject();
+        const QJsonObject before = diff.value(QStringLiteral("before")).toObject();
+        const QJsonObject after = diff.value(QStringLiteral("after")).toObject();
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+            const QString label =
+                it.key() == QLatin1String("in_use") ? QStringLiteral("in use") : it.key();
+            lines << QStringLiteral("%1: %2 -> %3")
+                         .arg(label, valueText(before.value(it.key())), valueText(it.value()));
+        }
+    }
+    if (plan.contains(QStringLiteral("delete")))
+        lines << QStringLiteral("delete ") + plan.value(QStringLiteral("delete")).toString();
+    return lines;
+}
+
 } // namespace
 
 ResultPrinter::ResultPrinter(const CliRequest &request)
@@ -103,6 +169,14 @@ void ResultPrinter::event(const QString &device, const QJsonObject &event)
 QStringList ResultPrinter::details(const QJsonObject &r)
 {
     QStringList lines;
+    if (r.value(QStringLiteral("check")).toBool()) {
+        lines = planLines(r.value(QStringLiteral("plan")).toObject());
+        if (r.value(QStringLiteral("ok")).toBool())
+            lines << (r.value(QStringLiteral("changed")).toBool()
+                          ? QStringLiteral("(check: nothing changed; the run would change this)")
+                          : QStringLiteral("(check: nothing to change)"));
+        return lines;
+    }
     if (r.contains(QStringLiteral("status")))
         lines += statusLines(r.value(QStringLiteral("status")).toObject());
     const QString inUse = r.value(QStringLiteral("in_use")).toString();

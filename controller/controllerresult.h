@@ -18,5 +18,15 @@ enum Code : int
     ReadBackFailed = 1,
     // A playlist file was sent, but the device does not hold it as sent.
     NotTaken = 10,
+    // A connection to a device is being made: what the pages showed belongs
+    // to the device before it, so nothing was sent.
+    DeviceChanging = 11,
 };
+
+// True for a result that tells of a failed device; a request refused
+// before anything was sent is none.
+inline bool isFailure(int ret)
+{
+    return ret != Ok && ret != Busy && ret != DeviceChanging;
+}
 } // namespace ControllerResult

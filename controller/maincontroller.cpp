@@ -7,6 +7,7 @@
 #include "filesendworker.h"
 #include "hotspotmode.h"
 #include "linkresult.h"
+#include "linktimings.h"
 #include "linkwaits.h"
 #include "playlistfilename.h"
 #include "playlistmanager.h"
@@ -52,7 +53,7 @@ MainController::MainController()
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
             &MainController::exchangeFinished);
     connect(SocketManager::getInstance(), &SocketManager::exchangeFinished, this,
-            &MainController::runIdleJobs);
+            [this] { mRequests.runHeld(); });
 
     mFileSendWorker = new FileSendWorker;
     mWorkerThread = new QThread;
@@ -62,6 +63,7 @@ MainController::MainController()
     connect(this, &MainController::startSendFiles, mFileSendWorker, &FileSendWorker::sendFiles);
     connect(mFileSendWorker, &FileSendWorker::fileSendProgress, this,
             &MainController::onFileSendProgressChanged);
+    connect(mFileSendWorker, &FileSendWorker::batchStopped, this, &MainController::uploadStopped);
     mWorkerThread->start(QThread::InheritPriority);
 }
 
@@ -101,18 +103,41 @@ int MainController::searchDevice()
     return mDeviceConnection->searchDevice();
 }
 
+// The previous device's rows and switches are no longer what a click
+// acts on: the pages let go of them before the old connection is closed.
+void MainController::beginAttempt()
+{
+    ++mConnectionSerial;
+    mChangingDevice = true;
+    // Thread-safe: the batches running or waiting end at their next file.
+    mFileSendWorker->stopHandedBatches();
+    mRequests.dropAll();
+    emit connectionAttemptStarted();
+}
+
+bool MainController::refusedWhileChanging(const char *request) const
+{
+    if (!mChangingDevice)
+        return false;
+    qDebug().nospace() << request << ": a connection attempt is under way, refused";
+    return true;
+}
+
 void MainController::connectToDeviceInNormalMode(const QString &model)
 {
+    beginAttempt();
     mDeviceConnection->connectToDeviceInNormalMode(model);
 }
 
 void MainController::connectToDeviceInNetMode(const QString &ip, const QString &model)
 {
+    beginAttempt();
     mDeviceConnection->connectToDeviceInNetMode(ip, model);
 }
 
 int MainController::connectToDeviceBySeachedResult(QString deviceName)
 {
+    beginAttempt();
     const int ret = mDeviceConnection->connectToDeviceBySearchedResult(deviceName);
     if (ret == ConnectResult::Started)
         mConnectedDeviceName = deviceName;
@@ -126,12 +151,18 @@ int MainController::deviceWorkingMode()
 
 int MainController::sendPassword(QString password)
 {
+    beginAttempt();
     return mDeviceConnection->sendPassword(password);
 }
 
 bool MainController::isDeviceConnected()
 {
     return mDeviceConnection->isDeviceConnected();
+}
+
+QString MainController::connectFailureReason() const
+{
+    return mDeviceConnection->lastFailureReason();
 }
 
 const QString &MainController::getDeviceVersionList()
@@ -152,19 +183,27 @@ bool MainController::is4gDevice()
 void MainController::onDeviceConnectEnd(int ret)
 {
     if (ret == ConnectResult::Connected) {
-        dropIdleJobs();
+        mRequests.dropAll();
         int attempt = 0;
-        while (attempt < kReadAttempts && refreshPlayList() != ControllerResult::Ok)
+        while (attempt < kReadAttempts && readPlayListInUse() != ControllerResult::Ok)
             ++attempt;
         if (attempt == kReadAttempts)
             ret = ConnectResult::ListsUnreadable;
-        dropIdleJobs();
+        mRequests.dropAll();
     }
+    mChangingDevice = false;
     emit connectToDeviceEnd(ret);
 }
 
-// A step refused as busy says nothing about the device: Busy, not Failed.
 int MainController::refreshPlayList()
+{
+    if (refusedWhileChanging("refreshPlayList"))
+        return ControllerResult::DeviceChanging;
+    return readPlayListInUse();
+}
+
+// A step refused as busy says nothing about the device: Busy, not Failed.
+int MainController::readPlayListInUse()
 {
     const auto failed = [](int ret, const char *line) {
         qDebug() << line;
@@ -229,36 +268,9 @@ bool MainController::isExchangeInProgress() const
     return SocketManager::getInstance()->isExchangeInProgress();
 }
 
-void MainController::callWhenIdle(QObject *context, std::function<void()> job)
+RequestQueue::Admission MainController::request(DeviceRequest request)
 {
-    mIdleJobs.append({QPointer<QObject>(context), std::move(job)});
-    // Otherwise exchangeFinished() runs it, or the job now running does.
-    if (!isExchangeInProgress())
-        runIdleJobs();
-}
-
-// What was held for the device connected before is not for this one: a
-// row found by its name there could be another item here.
-void MainController::dropIdleJobs()
-{
-    if (!mIdleJobs.isEmpty())
-        qDebug() << "new connection: dropped" << mIdleJobs.size() << "held actions";
-    mIdleJobs.clear();
-}
-
-// In order, one at a time: a job that waits in a dialog holds the next ones
-// back, and a job's own exchanges end before the next job starts.
-void MainController::runIdleJobs()
-{
-    if (mRunningIdleJobs)
-        return;
-    mRunningIdleJobs = true;
-    while (!mIdleJobs.isEmpty() && !isExchangeInProgress()) {
-        const IdleJob next = mIdleJobs.takeFirst();
-        if (next.context)
-            next.job();
-    }
-    mRunningIdleJobs = false;
+    return mRequests.submit(std::move(request));
 }
 
 int MainController::getPlayListIndex(signed char &index)
@@ -283,51 +295,71 @@ bool MainController::isDeviceSwitchOn()
 
 int MainController::setUsingPlayList(const signed char &index)
 {
+    if (refusedWhileChanging("setUsingPlayList"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mPlayListManager->setUsingPlayList(index));
 }
 
 int MainController::deletePlayList(const signed char &index)
 {
+    if (refusedWhileChanging("deletePlayList"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mPlayListManager->deletePlayList(index));
 }
 
 int MainController::setDeviceSwitch(bool on)
 {
+    if (refusedWhileChanging("setDeviceSwitch"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mPlayListManager->setDeviceSwitch(on));
 }
 
 int MainController::clearPlayList()
 {
+    if (refusedWhileChanging("clearPlayList"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mPlayListManager->clearPlayList());
 }
 
 int MainController::clearVideoList()
 {
+    if (refusedWhileChanging("clearVideoList"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mPlayListManager->clearVideoList());
 }
 
 int MainController::pausePlayer()
 {
+    if (refusedWhileChanging("pausePlayer"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->pausePlayer());
 }
 
 int MainController::continuePlayer()
 {
+    if (refusedWhileChanging("continuePlayer"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->continuePlayer());
 }
 
 int MainController::switchOnPlayer()
 {
+    if (refusedWhileChanging("switchOnPlayer"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->switchOnPlayer());
 }
 
 int MainController::switchOffPlayer()
 {
+    if (refusedWhileChanging("switchOffPlayer"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->switchOffPlayer());
 }
 
 int MainController::playSpecificItem(int index)
 {
+    if (refusedWhileChanging("playSpecificItem"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->playSpecificItem(index));
 }
 
@@ -342,16 +374,22 @@ int MainController::reportStepFailure(int ret)
 
 int MainController::playPrevPlayItem(int &index)
 {
+    if (refusedWhileChanging("playPrevPlayItem"))
+        return ControllerResult::DeviceChanging;
     return reportStepFailure(mPlayListManager->playPrevPlayItem(index));
 }
 
 int MainController::playNextPlayItem(int &index)
 {
+    if (refusedWhileChanging("playNextPlayItem"))
+        return ControllerResult::DeviceChanging;
     return reportStepFailure(mPlayListManager->playNextPlayItem(index));
 }
 
 int MainController::deletePlayItem(int index, bool videoFile)
 {
+    if (refusedWhileChanging("deletePlayItem"))
+        return ControllerResult::DeviceChanging;
     return reportFailureOnly(mPlayListManager->deletePlayItem(index, videoFile));
 }
 
@@ -368,6 +406,8 @@ int MainController::readPlayList(const signed char &index, QList<PlayListItem> &
 
 void MainController::getPlayList(const signed char &index, QList<PlayListItem> &items)
 {
+    if (refusedWhileChanging("getPlayList"))
+        return;
     const int ret = readPlayList(index, items);
     if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
         return;
@@ -377,6 +417,8 @@ void MainController::getPlayList(const signed char &index, QList<PlayListItem> &
 
 void MainController::getVideoList(QList<VideoItem> &videos)
 {
+    if (refusedWhileChanging("getVideoList"))
+        return;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         const int ret = mPlayListManager->getVideoList(videos);
         if (ret == PlayListResult::Ok || ret == ExchangeResult::Busy)
@@ -387,6 +429,8 @@ void MainController::getVideoList(QList<VideoItem> &videos)
 
 void MainController::getMultiList(QStringList &names)
 {
+    if (refusedWhileChanging("getMultiList"))
+        return;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         QByteArray data;
         const int ret = mDeviceConnection->getMultiListsData(data);
@@ -405,18 +449,24 @@ void MainController::getMultiList(QStringList &names)
 
 void MainController::addPlayFile(QStringList &fileNames)
 {
+    if (refusedWhileChanging("addPlayFile"))
+        return;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    mFileSendWorker->noteBatchHanded();
     emit startSendFiles(fileNames, mDeviceConnection->getDeviceIpAddress(), info);
 }
 
 int MainController::savePlayListFile(const QString &fileName, const QList<PlayListItem> &items)
 {
+    if (refusedWhileChanging("savePlayListFile"))
+        return ControllerResult::DeviceChanging;
     // Playlist files are always written in the working directory.
     const QString localName = PlayListFileName::sentName(fileName);
     const int ret = mPlayListManager->savePlayListFile(localName, items);
     if (ret != PlayListResult::Ok)
         return ret;
     const DeviceInfo info = mDeviceConnection->getDeviceInfo();
+    mFileSendWorker->noteBatchHanded();
     emit startSendFiles(QStringList{localName}, mDeviceConnection->getDeviceIpAddress(), info);
     return ControllerResult::Ok;
 }
@@ -428,7 +478,7 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
     // back tells whether it stored what was sent, and it may store it a
     // moment after the transfer has ended.
     const QList<PlayListItem> sent = mPlayListManager->asReadBack(items);
-    const QDeadlineTimer deadline(PlayListReadBack::kRetryForMs);
+    const QDeadlineTimer deadline(LinkTimings::storeWaitMs());
     for (;;) {
         const int ret = readBackOnce(PlayListFileName::sentName(fileName), sent, names);
         if (ret != ControllerResult::NotTaken || deadline.hasExpired())
@@ -436,7 +486,8 @@ int MainController::checkPlayListTaken(const QString &fileName, const QList<Play
         // The events keep flowing; what the user does meanwhile is held
         // until this check is over.
         if (!LinkWaits::runEventsFor(
-                std::min(PlayListReadBack::kPauseMs, LinkWaits::remainingMs(deadline))))
+                std::min({PlayListReadBack::kPauseMs, LinkTimings::storeWaitMs() / 10 + 1,
+                          LinkWaits::remainingMs(deadline)})))
             return ret;
     }
 }
@@ -492,7 +543,7 @@ void MainController::onFileSendProgressChanged(QString fileName, int progress, i
 
 DeviceStateInfo *MainController::getDeviceStateInfo(bool refresh)
 {
-    if (refresh || mDeviceStateData.isEmpty()) {
+    if ((refresh || mDeviceStateData.isEmpty()) && !refusedWhileChanging("getDeviceStateInfo")) {
         const int ret = mDeviceConnection->getDeviceStateData(mDeviceStateData);
         // The page is filled from the last record read; a failed read keeps
         // it, and the next command or refresh tells the user of a lost device.
@@ -505,31 +556,43 @@ DeviceStateInfo *MainController::getDeviceStateInfo(bool refresh)
 
 int MainController::adjustLightValue(char value)
 {
+    if (refusedWhileChanging("adjustLightValue"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->adjustLightValue(value));
 }
 
 int MainController::setAutoStartSwitch(bool on)
 {
+    if (refusedWhileChanging("setAutoStartSwitch"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setAutoStartSwitch(on));
 }
 
 int MainController::setBreathLightSwitch(bool on)
 {
+    if (refusedWhileChanging("setBreathLightSwitch"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setBreathLightSwitch(on));
 }
 
 int MainController::setClockTime(bool on, const QString &startTime, const QString &endTime)
 {
+    if (refusedWhileChanging("setClockTime"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setClockTime(on, startTime, endTime));
 }
 
 int MainController::adjustAngleValue(int angle)
 {
+    if (refusedWhileChanging("adjustAngleValue"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->adjustAngleValue(angle));
 }
 
 int MainController::setDeviceSTAMode(QString ssid, QString password, const ServerType &server)
 {
+    if (refusedWhileChanging("setDeviceSTAMode"))
+        return ControllerResult::DeviceChanging;
     const int hotspotRet = mConfiguration->setHotspot(HotspotMode::BeforeStation);
     if (hotspotRet == SettingsResult::Busy)
         return ControllerResult::Busy;
@@ -554,25 +617,35 @@ int MainController::setDeviceSTAMode(QString ssid, QString password, const Serve
 
 int MainController::setDeviceAPMode()
 {
+    if (refusedWhileChanging("setDeviceAPMode"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setDeviceOnAPMode());
 }
 
 int MainController::setServer(const ServerType &server)
 {
+    if (refusedWhileChanging("setServer"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setServer(server));
 }
 
 int MainController::setHotspot(int mode)
 {
+    if (refusedWhileChanging("setHotspot"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setHotspot(mode));
 }
 
 int MainController::setHotspotKey(const QString &key)
 {
+    if (refusedWhileChanging("setHotspotKey"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setHotspotKey(key));
 }
 
 int MainController::setMobileData(bool on)
 {
+    if (refusedWhileChanging("setMobileData"))
+        return ControllerResult::DeviceChanging;
     return reportFailure(mConfiguration->setMobileData(on));
 }

@@ -2,9 +2,11 @@
 
 #include "controllerresult.h"
 #include "deviceinfo.h"
+#include "devicerequest.h"
 #include "devicestateinfo.h"
 #include "linkresult.h"
 #include "playlistitem.h"
+#include "requestqueue.h"
 #include "servertype.h"
 #include "socketmanager.h"
 #include "videoitem.h"
@@ -42,9 +44,18 @@ public:
     int deviceWorkingMode();
     int sendPassword(QString password);
     bool isDeviceConnected();
+    // Why the last connection attempt failed, in a sentence; empty when it
+    // did not fail in the connection itself.
+    QString connectFailureReason() const;
     const QString &getDeviceVersionList();
     QString getConnectedDeviceName();
     bool is4gDevice();
+    // Counts the connection attempts: an action the user began for one
+    // device checks it is still the same before it acts.
+    quint64 connectionSerial() const { return mConnectionSerial; }
+    // From the start of a connection attempt to its result. Meanwhile every
+    // command a page sends is refused with ControllerResult::DeviceChanging.
+    bool isChangingDevice() const { return mChangingDevice; }
 
     // Playlists and player.
     int getPlayListIndex(signed char &index);
@@ -84,7 +95,7 @@ public:
     // After a playlist file's upload has ended: Ok when the device lists it
     // and reads it back with the names and cycles of `items` (the size texts
     // are the device's own); ControllerResult::NotTaken when it still does
-    // not after PlayListReadBack::kRetryForMs of reading again; ReadBackFailed
+    // not after LinkTimings::storeWaitMs() of reading again; ReadBackFailed
     // when a read failed (connectFailed() raised); Busy when another exchange
     // ran. `names` gets the device's playlists as last read. The window and
     // orvane-cli both judge a saved playlist by this.
@@ -106,15 +117,16 @@ public:
     int setMobileData(bool on);
 
     // Control exchanges. Only one runs at a time; while it waits for its
-    // answer the event loop runs, user input included. A device request made
-    // by an event handled during that time returns ControllerResult::Busy
-    // at once, sends nothing and raises no connectFailed().
+    // answer the event loop runs, user input included.
     bool isExchangeInProgress() const;
-    // Runs job now when no exchange and no other job is under way, otherwise
-    // once, on this thread, after them and after the jobs queued before it:
-    // one job at a time, in order. Dropped if context is destroyed first, and
-    // when a new connection is made before it ran.
-    void callWhenIdle(QObject *context, std::function<void()> job);
+    // The pages' one way to the device: the request runs now when no
+    // exchange and no other request is under way, otherwise after them and
+    // after the requests held before it, one at a time, in order. A repeat
+    // of a held request is held once; past RequestQueue::kMaxHeld it is
+    // refused. A new connection attempt drops every held request, telling
+    // each that its item is gone.
+    RequestQueue::Admission request(DeviceRequest request);
+    int heldRequestCount() const { return mRequests.heldCount(); }
 
 signals:
     void deviceSearchResult(QString deviceName);
@@ -122,6 +134,12 @@ signals:
     void startSendFiles(QStringList fileNames, QString ipAddr, DeviceInfo info);
     void fileSendProgress(QString fileName, int progress, int ret);
     void connectFailed();
+    // A connection attempt starts: nothing the pages show of the device
+    // before may be acted on from now.
+    void connectionAttemptStarted();
+    // An upload batch to the device at `address` stopped at a file boundary
+    // because another connection was started; `filesLeft` were not sent.
+    void uploadStopped(QString address, int filesLeft);
     // The control connection is free again after an exchange.
     void exchangeFinished();
     void passwordFileProblem(QString problem);
@@ -143,16 +161,12 @@ private:
     int reportStepFailure(int ret);
     // Reads playlist `index`, with retries; the last result.
     int readPlayList(const signed char &index, QList<PlayListItem> &items);
-    void runIdleJobs();
-    void dropIdleJobs();
+    void beginAttempt();
+    // True (and logged) while a connection attempt is under way.
+    bool refusedWhileChanging(const char *request) const;
+    int readPlayListInUse();
 
-    struct IdleJob
-    {
-        QPointer<QObject> context;
-        std::function<void()> job;
-    };
-    QList<IdleJob> mIdleJobs;
-    bool mRunningIdleJobs = false;
+    RequestQueue mRequests{[] { return SocketManager::getInstance()->isExchangeInProgress(); }};
 
     DeviceConnection *mDeviceConnection = nullptr;
     PlayListManager *mPlayListManager = nullptr;
@@ -161,4 +175,6 @@ private:
     FileSendWorker *mFileSendWorker = nullptr;
     QString mConnectedDeviceName;
     QByteArray mDeviceStateData;
+    quint64 mConnectionSerial = 0;
+    bool mChangingDevice = false;
 };

@@ -43,6 +43,8 @@ DeviceConnection::DeviceConnection(QObject *parent)
     connect(SocketManager::getInstance(), &SocketManager::ssdpSearchResult, this,
             &DeviceConnection::onDeviceSearchResult);
     connect(mConnectTimer, &QTimer::timeout, this, &DeviceConnection::onConnectionTimeout);
+    connect(SocketManager::getInstance(), &SocketManager::connectHostFailed, this,
+            &DeviceConnection::onDeviceConnectFailed);
 
     readPasswordFile();
 }
@@ -54,6 +56,7 @@ DeviceConnection::~DeviceConnection()
 
 int DeviceConnection::startAttempt()
 {
+    mLastFailure.clear();
     mConnectTimer->start(kConnectTimeoutMs);
     // A late connection after a time-out still finishes the attempt, so an
     // earlier attachment may remain; onDeviceConnected drops them all.
@@ -135,6 +138,7 @@ void DeviceConnection::onDeviceConnected()
                 ret = ConnectResult::Connected;
             } else if (auth == ExchangeResult::NoAnswer) {
                 ret = ConnectResult::NoAnswer;
+                mLastFailure = QStringLiteral("no answer to the password from %1").arg(mDeviceIp);
             } else {
                 // A refused remembered password means: ask the user.
                 ret = ConnectResult::PasswordNeeded;
@@ -144,10 +148,28 @@ void DeviceConnection::onDeviceConnected()
     emit connectToDeviceResult(ret);
 }
 
+// A refusal is final at once; waiting out the time-out would only report it
+// late and as silence.
+void DeviceConnection::onDeviceConnectFailed(const QString &reason)
+{
+    if (!mConnectTimer->isActive() || mStartingConnection)
+        return;
+    qDebug().noquote() << "connect to device failed:" << reason;
+    disconnect(SocketManager::getInstance(), &SocketManager::connectHostEnd, this,
+               &DeviceConnection::onDeviceConnected);
+    mConnectTimer->stop();
+    mLastFailure = reason;
+    emit connectToDeviceResult(ConnectResult::NoAnswer);
+}
+
 void DeviceConnection::onConnectionTimeout()
 {
     qDebug() << "connect to device timeout";
     mConnectTimer->stop();
+    mLastFailure = QStringLiteral("no answer within %1 s from %2:%3")
+                       .arg(kConnectTimeoutMs / 1000)
+                       .arg(mDeviceIp)
+                       .arg(kControlPort);
     emit connectToDeviceResult(ConnectResult::NoAnswer);
 }
 

@@ -37,6 +37,10 @@ public:
     QString getDeviceIpAddress() const { return mDeviceIp; }
     DeviceInfo &getDeviceInfo() { return mDeviceInfo; }
     const QList<DeviceItem> &searchedDevices() const { return mSearchedDeviceList; }
+    // Why the last attempt failed, in a sentence with the address
+    // ("connection refused by 10.0.0.7:8000", "no answer within 5 s from
+    // ..."); empty after a success. The result integers stay as they are.
+    QString lastFailureReason() const { return mLastFailure; }
 
     int getDeviceStateData(QByteArray &out);
     int getPlaylistData(QByteArray &out);
@@ -73,6 +77,7 @@ private slots:
 
 private:
     void onDeviceConnected();
+    void onDeviceConnectFailed(const QString &reason);
     void warnOfPasswordFile();
     int startAttempt();
 
@@ -85,5 +90,6 @@ private:
     QTimer *mConnectTimer = nullptr;
     DeviceInfo mDeviceInfo;
     bool mStartingConnection = false; // inside SocketManager::connectToHost
+    QString mLastFailure;
     QString mPasswordFileProblem;
 };

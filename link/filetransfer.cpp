@@ -42,8 +42,11 @@ FileTransfer::Outcome FileTransfer::run()
     if (!mSocket || !waitConnected(mSocket, kWriteWaitMs)) {
         // A given-up attempt is ended here, on its own thread: left running
         // it would keep a timer that only this thread may stop.
-        if (mSocket)
+        if (mSocket) {
+            mConnectError = mSocket->error();
+            mConnectErrorText = mSocket->errorString();
             mSocket->abort();
+        }
         qDebug() << "mTransferTcpSocket has not connected..";
         return Outcome::NotConnected;
     }
@@ -169,6 +172,26 @@ FileTransfer::Outcome FileTransfer::awaitAcknowledgement()
     }
     qDebug() << "after send file receive timeout";
     return Outcome::Unconfirmed;
+}
+
+QString FileTransfer::describe(Outcome outcome, const QString &name)
+{
+    switch (outcome) {
+    case Outcome::Acknowledged:
+    case Outcome::Unconfirmed:
+        return QString();
+    case Outcome::Refused:
+        return QStringLiteral("the device refused %1").arg(name);
+    case Outcome::NotConnected:
+        return QStringLiteral("no transfer connection for %1").arg(name);
+    case Outcome::FileUnreadable:
+        return QStringLiteral("cannot read %1").arg(name);
+    case Outcome::Cut:
+        return QStringLiteral("the transfer of %1 was cut off").arg(name);
+    case Outcome::ConnectionDropped:
+        return QStringLiteral("the connection dropped before the device confirmed %1").arg(name);
+    }
+    return QString();
 }
 
 int FileTransfer::resultCode(Outcome outcome)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QString>
 
@@ -45,6 +46,15 @@ public:
 
     Outcome run();
 
+    // Why the connection never came up, when the outcome is NotConnected.
+    QAbstractSocket::SocketError connectError() const { return mConnectError; }
+    QString connectErrorText() const { return mConnectErrorText; }
+
+    // An outcome in a sentence naming the file as the device stores it;
+    // empty for a file that arrived. NotConnected is the caller's to word,
+    // with the peer (LinkReason::connectionFailed).
+    static QString describe(Outcome outcome, const QString &name);
+
     // The int result of SocketManager::sendFileToHost for an outcome.
     static int resultCode(Outcome outcome);
     // Whether the connection may still carry bytes of this file (a late
@@ -68,4 +78,6 @@ private:
     QFile &mFile;
     const Progress mProgress;
     const QString mPath;
+    QAbstractSocket::SocketError mConnectError = QAbstractSocket::UnknownSocketError;
+    QString mConnectErrorText;
 };

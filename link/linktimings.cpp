@@ -21,6 +21,8 @@ int fromEnvironment(int index, int real)
 
 int gFirstAnswerMs = fromEnvironment(0, LinkTimings::kFirstAnswerMs);
 int gCollectWindowMs = fromEnvironment(1, LinkTimings::kCollectWindowMs);
+// Shrinks with the first-answer wait, as setForTests has it.
+int gStoreWaitMs = LinkTimings::kStoreWaitMs * gFirstAnswerMs / LinkTimings::kFirstAnswerMs;
 
 } // namespace
 
@@ -36,10 +38,16 @@ const int &collectWindowMs()
     return gCollectWindowMs;
 }
 
+const int &storeWaitMs()
+{
+    return gStoreWaitMs;
+}
+
 void setForTests(int firstAnswerMs, int collectWindowMs)
 {
     gFirstAnswerMs = firstAnswerMs;
     gCollectWindowMs = collectWindowMs;
+    gStoreWaitMs = kStoreWaitMs * firstAnswerMs / kFirstAnswerMs;
 }
 
 } // namespace LinkTimings

@@ -10,11 +10,16 @@ namespace LinkTimings {
 
 constexpr int kFirstAnswerMs = 5000;
 constexpr int kCollectWindowMs = 200;
+// How long a device may take to store a file it has received before it
+// lists it (a playlist is read back for this long).
+constexpr int kStoreWaitMs = 3000;
 
 const int &firstAnswerMs();
 const int &collectWindowMs();
+const int &storeWaitMs();
 
-// For tests only.
+// For tests only. The store wait shrinks with the first-answer wait, so a
+// suite that shortens the link never waits out a device's full store time.
 void setForTests(int firstAnswerMs, int collectWindowMs);
 
 } // namespace LinkTimings

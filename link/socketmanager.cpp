@@ -1,5 +1,7 @@
 #include "socketmanager.h"
 
+#include "linkreason.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -37,6 +39,7 @@ SocketManager::SocketManager()
     bindSsdpSocket();
     connect(mSsdpUdpSocket, &QUdpSocket::readyRead, this, &SocketManager::onSsdpSocketReadReady);
     connect(mControlTcpSocket, &QTcpSocket::connected, this, &SocketManager::onHostConnected);
+    connect(mControlTcpSocket, &QTcpSocket::errorOccurred, this, &SocketManager::onHostError);
 }
 
 SocketManager::~SocketManager()
@@ -78,6 +81,19 @@ void SocketManager::onHostConnected()
         return;
     }
     emit connectHostEnd();
+}
+
+void SocketManager::onHostError()
+{
+    // Only a connection that never came up; errors of a live connection show
+    // up as the exchanges' own results.
+    const QAbstractSocket::SocketError error = mControlTcpSocket->error();
+    if (mControlTcpSocket->state() == QAbstractSocket::ConnectedState ||
+        error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    emit connectHostFailed(LinkReason::connectionFailed(
+        error, QStringLiteral("%1:%2").arg(mControlHost).arg(mControlPort),
+        mControlTcpSocket->errorString()));
 }
 
 bool SocketManager::isExchangeInProgress() const

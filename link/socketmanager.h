@@ -37,6 +37,9 @@ public:
     // File transfer (upload worker thread).
     int connectToFilePort(const QString &ip, int port);
     int sendFileToHost(QFile &file);
+    // Why the last sendFileToHost on this thread ended as it did, in a
+    // sentence naming the file ("the device refused promo.mp4").
+    QString lastTransferReason() const;
 
     // Bounds of one answer collection against a device that never falls
     // silent; an answer that goes past them is a failed request.
@@ -57,6 +60,9 @@ public:
 
 signals:
     void connectHostEnd();
+    // The control connection could not be made (refused, unreachable, no
+    // such host); `reason` says so in a sentence, with the address.
+    void connectHostFailed(QString reason);
     void fileSendProgress(QString fileName, int progress, int ret);
     void ssdpSearchResult(QString recvBuf);
     // Emitted (queued, on the GUI thread) once the control connection is
@@ -70,6 +76,7 @@ private slots:
 private:
     SocketManager();
     void onHostConnected();
+    void onHostError();
     bool bindSsdpSocket();
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
@@ -92,4 +99,8 @@ private:
     // The connection may carry bytes that belong to an earlier file (an
     // unawaited or late answer, a cut file); the next file needs a new one.
     bool mTransferSpent = false;
+    QString mLastTransferReason;
+    // Where the control connection was last sent, for its failure's reason.
+    QString mControlHost;
+    quint16 mControlPort = 0;
 };

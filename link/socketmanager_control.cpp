@@ -117,6 +117,8 @@ int SocketManager::connectToHost(const QString &ip, int port)
         mConnectedDuringExchange = false;
     }
 
+    mControlHost = ip;
+    mControlPort = quint16(port);
     mControlTcpSocket->connectToHost(ip, quint16(port), QIODevice::ReadWrite,
                                      QAbstractSocket::AnyIPProtocol);
     return ExchangeResult::Ok;

@@ -4,11 +4,13 @@
 #include "socketmanager.h"
 
 #include "filetransfer.h"
+#include "linkreason.h"
 #include "linkresult.h"
 #include "linkwaits.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 namespace {
@@ -72,5 +74,21 @@ int SocketManager::sendFileToHost(QFile &file)
     const FileTransfer::Outcome outcome = transfer.run();
     if (FileTransfer::leavesConnectionSpent(outcome))
         mTransferSpent = true;
+    const QString name = QFileInfo(path).fileName();
+    if (outcome == FileTransfer::Outcome::NotConnected && !mTransferTcpSocket)
+        mLastTransferReason = QStringLiteral("no device address to send %1 to").arg(name);
+    else if (outcome == FileTransfer::Outcome::NotConnected)
+        mLastTransferReason = LinkReason::connectionFailed(
+                                  transfer.connectError(),
+                                  QStringLiteral("%1:%2").arg(mTransferHost).arg(mTransferPort),
+                                  transfer.connectErrorText()) +
+                              QStringLiteral(" (sending %1)").arg(name);
+    else
+        mLastTransferReason = FileTransfer::describe(outcome, name);
     return FileTransfer::resultCode(outcome);
+}
+
+QString SocketManager::lastTransferReason() const
+{
+    return mLastTransferReason;
 }

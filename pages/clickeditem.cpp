@@ -1,8 +1,7 @@
 #include "clickeditem.h"
 
 #include "devicetext.h"
-#include "dialogposition.h"
-#include "mydialog.h"
+#include "pagenotice.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -24,13 +23,13 @@ int ClickedItem::rowIn(const QStringList &names) const
 void ClickedItem::reportGone(QWidget *window) const
 {
     qDebug() << "clicked item is gone, nothing done:" << mName;
-    auto *notice = new MyDialog;
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setAsInfoMode(
+    reportGone(DeviceText::isolated(mName), window);
+}
+
+void ClickedItem::reportGone(const QString &shown, QWidget *window)
+{
+    PageNotice::show(
         QCoreApplication::translate("ClickedItem", "%1 is no longer there; nothing was done.")
-            .arg(DeviceText::isolated(mName)));
-    notice->setGeometry(0, 0, 350, 120);
-    if (window)
-        notice->move(dialogPosition(*window));
-    notice->show();
+            .arg(shown),
+        window);
 }

@@ -24,6 +24,8 @@ public:
     // Tells the user, without blocking, that the item is gone and nothing
     // was done.
     void reportGone(QWidget *window) const;
+    // The same for a thing the page names itself (`shown` is ready to show).
+    static void reportGone(const QString &shown, QWidget *window);
 
 private:
     QString mName;

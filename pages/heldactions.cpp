@@ -1,62 +1,65 @@
 #include "heldactions.h"
 
+#include "devicerequest.h"
 #include "maincontroller.h"
+#include "pagenotice.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPointer>
 
-bool HeldActions::takeDue()
+QString HeldActions::refusedText()
 {
-    const bool due = mDue;
-    mDue = false;
-    return due;
+    return QCoreApplication::translate("HeldActions",
+                                       "Too many actions are waiting for the device; not done.");
 }
 
-void HeldActions::queue(std::function<void()> job)
+// False when refused.
+bool HeldActions::submit(DeviceRequest request)
 {
-    MainController::getInstance()->callWhenIdle(mPage, std::move(job));
+    request.owner = mPage;
+    if (MainController::getInstance()->request(std::move(request)) !=
+        RequestQueue::Admission::Refused)
+        return true;
+    PageNotice::showStatus(mPage->window(), refusedText());
+    return false;
 }
 
-bool HeldActions::hold(std::function<void()> again)
+void HeldActions::request(const QString &what, std::function<void()> act)
 {
-    if (takeDue())
-        return false;
-    queue([this, again] {
-        mDue = true;
-        again();
-    });
-    return true;
+    DeviceRequest request;
+    request.what = what;
+    request.run = [act](int) { act(); };
+    submit(std::move(request));
 }
 
-bool HeldActions::hold(const ClickedItem &item, std::function<QStringList()> namesNow,
-                       QWidget *window, std::function<void(int)> again)
+void HeldActions::request(const QString &what, const ClickedItem &item,
+                          std::function<QStringList()> namesNow, QWidget *window,
+                          std::function<void(int)> act)
 {
-    if (takeDue())
-        return false;
     QPointer<QWidget> notices(window);
-    queue([this, item, namesNow, notices, again] {
-        const int row = item.rowIn(namesNow());
-        if (row < 0) {
-            item.reportGone(notices);
-            return;
-        }
-        mDue = true;
-        again(row);
-    });
-    return true;
+    DeviceRequest request;
+    request.what = what;
+    request.item = item.name();
+    request.find = [item, namesNow] { return item.rowIn(namesNow()); };
+    request.run = std::move(act);
+    // Also when a new connection drops it: the row was on the device before.
+    request.gone = [item, notices] { item.reportGone(notices); };
+    submit(std::move(request));
 }
 
-bool HeldActions::hold(QAbstractButton *box, bool checked, std::function<void()> again)
+void HeldActions::request(const QString &what, QAbstractButton *box, bool checked,
+                          std::function<void()> act)
 {
-    if (takeDue())
-        return false;
+    // Shown again as the click set it only when the device is asked.
     box->setChecked(!checked);
     QPointer<QAbstractButton> guarded(box);
-    queue([this, guarded, checked, again] {
+    DeviceRequest request;
+    request.what = what + (checked ? QLatin1String(" on") : QLatin1String(" off"));
+    request.run = [guarded, checked, act](int) {
         if (guarded)
             guarded->setChecked(checked);
-        mDue = true;
-        again();
-    });
-    return true;
+        act();
+    };
+    submit(std::move(request));
 }

@@ -2,41 +2,43 @@
 
 #include "clickeditem.h"
 
+#include <QString>
 #include <QStringList>
 #include <functional>
 
 class QAbstractButton;
-class QObject;
 class QWidget;
+struct DeviceRequest;
 
-// A page's actions that need the device, held while an exchange runs or
-// another action is under way, and run afterwards one at a time, in order
-// (MainController::callWhenIdle). The window keeps taking input meanwhile.
-//
-// Each such slot begins with
-//     if (mHeld.hold(..., [=] { <the same slot>(...); }))
-//         return;
-// hold() queues the call again and answers true; when the queued call comes
-// due it answers false once, and the slot goes on.
+// Makes a page's actions that need the device into the requests of the
+// controller's one queue (MainController::request): each runs at once when
+// the link is free, or later, once the running exchange and the requests
+// before it are done. The window keeps taking input meanwhile. A request
+// that cannot be held (too many wait) is refused with a short notice in the
+// window's status line.
 class HeldActions
 {
 public:
-    explicit HeldActions(QObject *page) : mPage(page) {}
+    explicit HeldActions(QWidget *page) : mPage(page) {}
 
-    bool hold(std::function<void()> again);
+    // An action on no item.
+    void request(const QString &what, std::function<void()> act);
     // A row's action: run on the row that holds the clicked item by then
     // (namesNow lists the rows); when the item is gone, nothing is done and
     // the user is told so on window.
-    bool hold(const ClickedItem &item, std::function<QStringList()> namesNow, QWidget *window,
-              std::function<void(int row)> again);
+    void request(const QString &what, const ClickedItem &item,
+                 std::function<QStringList()> namesNow, QWidget *window,
+                 std::function<void(int row)> act);
     // A check box's action: until the device is asked, the box shows what it
     // showed before the click.
-    bool hold(QAbstractButton *box, bool checked, std::function<void()> again);
+    void request(const QString &what, QAbstractButton *box, bool checked,
+                 std::function<void()> act);
+
+    // The status line's text for a refused request.
+    static QString refusedText();
 
 private:
-    bool takeDue();
-    void queue(std::function<void()> job);
+    bool submit(DeviceRequest request);
 
-    QObject *mPage;
-    bool mDue = false;
+    QWidget *mPage;
 };

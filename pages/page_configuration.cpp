@@ -1,6 +1,7 @@
 #include "page_configuration.h"
 #include "ui_page_configuration.h"
 
+#include "clickeditem.h"
 #include "cloudaddr.h"
 #include "configurationcaptions.h"
 #include "controllerresult.h"
@@ -86,6 +87,8 @@ void Page_Configuration::setParentWindow(QWidget *window)
 void Page_Configuration::refreshConfiguration(bool refresh)
 {
     MainController *controller = MainController::getInstance();
+    ui->scrollArea->setEnabled(true);
+    ui->btn_refresh->setEnabled(true);
     DeviceText::show(ui->label_deviceName, controller->getConnectedDeviceName());
 
     const DeviceStateInfo info = *controller->getDeviceStateInfo(refresh);
@@ -144,6 +147,19 @@ void Page_Configuration::forgetDevice()
     ui->timeEdit_startTime->setTime(QTime(0, 0));
     ui->timeEdit_stopTime->setTime(QTime(0, 0));
     ui->btn_save->hide();
+    // The switches and values shown are the device's before: none of them
+    // may be acted on until the next device's are read.
+    ui->scrollArea->setEnabled(false);
+    ui->btn_refresh->setEnabled(false);
+}
+
+bool Page_Configuration::stillSameDevice(quint64 serial)
+{
+    if (MainController::getInstance()->connectionSerial() == serial)
+        return true;
+    qDebug() << "another connection was started meanwhile, nothing done";
+    ClickedItem::reportGone(tr("The device"), mParentWindow);
+    return false;
 }
 
 void Page_Configuration::cancelLightSend()
@@ -154,8 +170,11 @@ void Page_Configuration::cancelLightSend()
 
 void Page_Configuration::on_btn_refresh_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh settings"), [this] { readSettings(); });
+}
+
+void Page_Configuration::readSettings()
+{
     qDebug() << "Page_Configuration::on_btn_refresh_clicked";
     refreshConfiguration(true);
 }
@@ -175,7 +194,7 @@ void Page_Configuration::adjustLightValueLater()
     if (mLightSendQueued)
         return;
     mLightSendQueued = true;
-    MainController::getInstance()->callWhenIdle(this, [this] {
+    mHeld.request(QStringLiteral("brightness"), [this] {
         if (!mLightSendQueued)
             return; // cancelled, or sent by an earlier call
         mLightSendQueued = false;
@@ -185,25 +204,34 @@ void Page_Configuration::adjustLightValueLater()
 
 void Page_Configuration::on_checkBox_autoStart_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_autoStart, checked,
-                   [this, checked] { on_checkBox_autoStart_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("auto start"), ui->checkBox_autoStart, checked,
+                  [this, checked] { sendAutoStart(checked); });
+}
+
+void Page_Configuration::sendAutoStart(bool checked)
+{
     MainController::getInstance()->setAutoStartSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_breathLight_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_breathLight, checked,
-                   [this, checked] { on_checkBox_breathLight_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("breathing light"), ui->checkBox_breathLight, checked,
+                  [this, checked] { sendBreathLight(checked); });
+}
+
+void Page_Configuration::sendBreathLight(bool checked)
+{
     MainController::getInstance()->setBreathLightSwitch(checked);
 }
 
 void Page_Configuration::on_checkBox_timeEdit_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_timeEdit, checked,
-                   [this, checked] { on_checkBox_timeEdit_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("clock"), ui->checkBox_timeEdit, checked,
+                  [this, checked] { sendClockSwitch(checked); });
+}
+
+void Page_Configuration::sendClockSwitch(bool checked)
+{
     if (checked) {
         sendClockTimes();
         return;
@@ -221,8 +249,11 @@ void Page_Configuration::onTimeEditChanged()
 
 void Page_Configuration::on_btn_save_clicked()
 {
-    if (mHeld.hold([this] { on_btn_save_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("save clock times"), [this] { saveClockTimes(); });
+}
+
+void Page_Configuration::saveClockTimes()
+{
     sendClockTimes();
     ui->btn_save->hide();
 }
@@ -236,8 +267,11 @@ void Page_Configuration::sendClockTimes()
 
 void Page_Configuration::on_spinBox_angle_editingFinished()
 {
-    if (mHeld.hold([this] { on_spinBox_angle_editingFinished(); }))
-        return;
+    mHeld.request(QStringLiteral("angle"), [this] { sendAngle(); });
+}
+
+void Page_Configuration::sendAngle()
+{
     qDebug() << "spinBox_angle editing finished";
     if (mAngleHeld)
         return;
@@ -246,10 +280,15 @@ void Page_Configuration::on_spinBox_angle_editingFinished()
 
 void Page_Configuration::on_btn_conn_clicked()
 {
-    if (mHeld.hold([this] { on_btn_conn_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("station mode"), [this] { joinNetwork(); });
+}
+
+void Page_Configuration::joinNetwork()
+{
     const ServerType server = ServerType(ui->comboBox_cloud->currentIndex());
-    if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (!confirm(tr("Please confirm the password is correct."), QSize(350, 120)) ||
+        !stillSameDevice(serial))
         return;
     const int ret = MainController::getInstance()->setDeviceSTAMode(
         ui->comboBox_wifi->currentText(), ui->lineEdit_wifiPswd->text(), server);
@@ -259,13 +298,17 @@ void Page_Configuration::on_btn_conn_clicked()
 
 void Page_Configuration::on_btn_discon_clicked()
 {
-    if (mHeld.hold([this] { on_btn_discon_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("back to normal mode"), [this] { leaveNetwork(); });
+}
+
+void Page_Configuration::leaveNetwork()
+{
     qDebug() << "Page_Configuration::on_btn_discon_clicked";
     MyDialog dialog;
     dialog.setAsConfirmMode(tr("Confirm?"));
     dialog.setLabelMinHorizontaSie(260, 0);
-    if (!runDialog(dialog, QSize(300, 120)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (!runDialog(dialog, QSize(300, 120)) || !stillSameDevice(serial))
         return;
     if (MainController::getInstance()->setDeviceAPMode() == ControllerResult::Ok)
         inform(tr("Switched to normal mode successfully!"), QSize(350, 120), 300);
@@ -273,13 +316,18 @@ void Page_Configuration::on_btn_discon_clicked()
 
 void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_hotspot, checked,
-                   [this, checked] { on_checkBox_hotspot_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("hotspot"), ui->checkBox_hotspot, checked,
+                  [this, checked] { switchHotspot(checked); });
+}
+
+void Page_Configuration::switchHotspot(bool checked)
+{
     MainController *controller = MainController::getInstance();
+    const quint64 serial = controller->connectionSerial();
     if (checked) {
         const bool on =
             confirm(tr("Device will be in normal mode,confirm to open it?"), QSize(350, 150)) &&
+            stillSameDevice(serial) &&
             controller->setHotspot(HotspotMode::On) == ControllerResult::Ok;
         ui->checkBox_hotspot->setChecked(on);
         return;
@@ -287,15 +335,19 @@ void Page_Configuration::on_checkBox_hotspot_clicked(bool checked)
     const bool off = confirm(tr("The device will be Unconnectable.Long press button AP/STA for 3 "
                                 "seconds can reopen hotspot.Are you sure to close hotspot?"),
                              QSize()) &&
+                     stillSameDevice(serial) &&
                      controller->setHotspot(HotspotMode::Off) == ControllerResult::Ok;
     ui->checkBox_hotspot->setChecked(!off);
 }
 
 void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
 {
-    if (mHeld.hold(ui->checkBox_mobileData, checked,
-                   [this, checked] { on_checkBox_mobileData_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("mobile data"), ui->checkBox_mobileData, checked,
+                  [this, checked] { switchMobileData(checked); });
+}
+
+void Page_Configuration::switchMobileData(bool checked)
+{
     MainController *controller = MainController::getInstance();
     if (checked) {
         if (controller->setMobileData(true) != ControllerResult::Ok)
@@ -309,9 +361,11 @@ void Page_Configuration::on_checkBox_mobileData_clicked(bool checked)
         return;
     }
     qDebug() << "Device is in net mode, device may disconnect to cloud.";
+    const quint64 serial = controller->connectionSerial();
     const bool off = confirm(tr("After close 4g,may not be able to control the device "
                                 "remotely,confirm to close it?"),
                              QSize(350, 150)) &&
+                     stillSameDevice(serial) &&
                      controller->setMobileData(false) == ControllerResult::Ok;
     if (!off)
         ui->checkBox_mobileData->setChecked(true);
@@ -324,8 +378,11 @@ void Page_Configuration::on_lineEdit_hotspotKey_textEdited(QString text)
 
 void Page_Configuration::on_btn_hospotConfirm_clicked()
 {
-    if (mHeld.hold([this] { on_btn_hospotConfirm_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("hotspot key"), [this] { sendHotspotKey(); });
+}
+
+void Page_Configuration::sendHotspotKey()
+{
     const QString key = ui->lineEdit_hotspotKey->text();
     if (key.size() < kHotspotKeyLength) {
         qDebug() << "too short hotspot key...";
@@ -337,7 +394,8 @@ void Page_Configuration::on_btn_hospotConfirm_clicked()
         "to connect cloud.If you want to reset the key,please press the AP/STA button behind the "
         "device for 6 seconds.Are you confirm to change the key?"));
     dialog.setLabelMinHorizontaSie(310, 160);
-    if (runDialog(dialog, QSize(360, 210)))
+    const quint64 serial = MainController::getInstance()->connectionSerial();
+    if (runDialog(dialog, QSize(360, 210)) && stillSameDevice(serial))
         MainController::getInstance()->setHotspotKey(key);
 }
 

@@ -51,8 +51,24 @@ private:
     bool runDialog(MyDialog &dialog, const QSize &size = QSize());
     bool confirm(const QString &text, const QSize &size);
     void inform(const QString &text, const QSize &size, int labelMinWidth = -1);
+    // What the page's requests do once the device is free.
+    void readSettings();
+    void sendAutoStart(bool checked);
+    void sendBreathLight(bool checked);
+    void sendClockSwitch(bool checked);
+    void saveClockTimes();
+    void sendAngle();
+    void joinNetwork();
+    void leaveNetwork();
+    void switchHotspot(bool checked);
+    void switchMobileData(bool checked);
+    void sendHotspotKey();
+
     void sendClockTimes();
     void cancelLightSend();
+    // False, after telling the user, when a connection attempt started since
+    // `serial` was read: an answer given for the device before acts on nothing.
+    bool stillSameDevice(quint64 serial);
 
     Ui::Page_Configuration *ui = nullptr;
     QTimer mLightTimer;

@@ -109,8 +109,11 @@ void Page_DeviceConnection::onConnectEnd(int ret)
 
 void Page_DeviceConnection::onPasswordEntered(QString password)
 {
-    if (mHeld.hold([this, password] { onPasswordEntered(password); }))
-        return;
+    mHeld.request(QStringLiteral("send password"), [this, password] { sendPassword(password); });
+}
+
+void Page_DeviceConnection::sendPassword(const QString &password)
+{
     qDebug() << "Page_DeviceConnection::onPasswordEntered";
     disconnect(mDialog, &Dialog::passwordEntered, this, &Page_DeviceConnection::onPasswordEntered);
     MainController::getInstance()->sendPassword(password);
@@ -138,24 +141,33 @@ void Page_DeviceConnection::on_btn_conBack_clicked()
 
 void Page_DeviceConnection::on_netBtn_manConnect_clicked()
 {
-    if (mHeld.hold([this] { on_netBtn_manConnect_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("connect to typed address"), [this] { connectToTypedAddress(); });
+}
+
+void Page_DeviceConnection::connectToTypedAddress()
+{
     MainController::getInstance()->connectToDeviceInNetMode(ui->lineEdit_Ip->displayText(),
                                                             ui->comboBox_deviceType->currentText());
 }
 
 void Page_DeviceConnection::on_normalBtn_connect_clicked()
 {
-    if (mHeld.hold([this] { on_normalBtn_connect_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("connect in normal mode"), [this] { connectInNormalMode(); });
+}
+
+void Page_DeviceConnection::connectInNormalMode()
+{
     MainController::getInstance()->connectToDeviceInNormalMode(
         ui->comboBox_deviceType_ap->currentText());
 }
 
 void Page_DeviceConnection::on_btn_search_clicked()
 {
-    if (mHeld.hold([this] { on_btn_search_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("search"), [this] { search(); });
+}
+
+void Page_DeviceConnection::search()
+{
     ui->lcdNumber->display(0);
     ui->comboBox_searchResult->clear();
     MainController::getInstance()->searchDevice();
@@ -163,8 +175,12 @@ void Page_DeviceConnection::on_btn_search_clicked()
 
 void Page_DeviceConnection::on_netBtn_connect_clicked()
 {
-    if (mHeld.hold([this] { on_netBtn_connect_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("connect to searched device"),
+                  [this] { connectToSearchedDevice(); });
+}
+
+void Page_DeviceConnection::connectToSearchedDevice()
+{
     ui->netBtn_connect->setEnabled(false);
     const QVariant name = ui->comboBox_searchResult->currentData();
     MainController::getInstance()->connectToDeviceBySeachedResult(

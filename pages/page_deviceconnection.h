@@ -44,6 +44,12 @@ private slots:
     void on_netBtn_connect_clicked();
 
 private:
+    // What the page's requests do once the device is free.
+    void sendPassword(const QString &password);
+    void connectToTypedAddress();
+    void connectInNormalMode();
+    void search();
+    void connectToSearchedDevice();
     void showDialog(DialogMode mode);
 
     Ui::Page_DeviceConnection *ui = nullptr;

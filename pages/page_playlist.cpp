@@ -8,6 +8,7 @@
 #include "filedialogfolder.h"
 #include "maincontroller.h"
 #include "mydialog.h"
+#include "pagenotice.h"
 #include "playerstate.h"
 #include "playlistfilename.h"
 #include "uploadresult.h"
@@ -88,6 +89,7 @@ Page_PlayList::Page_PlayList(QWidget *parent)
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             &Page_PlayList::onCurrentIndexChanged);
     connect(c, &MainController::connectFailed, this, &Page_PlayList::onConnectFailed);
+    connect(c, &MainController::uploadStopped, this, &Page_PlayList::onUploadStopped);
     // The edit view's signals stay unconnected: there, play and delete do
     // nothing and changes are saved with the edit sub-page's own Save.
 
@@ -161,9 +163,30 @@ void Page_PlayList::setPlayingStyle(bool playing)
     ui->btn_play->setStyleSheet(QLatin1String(playing ? kPlayingStyle : kPausedStyle));
 }
 
+void Page_PlayList::setDeviceControlsEnabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->btn_last, ui->btn_play, ui->btn_next, ui->btn_deviceSwitch, ui->btn_refresh,
+             ui->btn_add, ui->btn_clear, ui->btn_multiLists, ui->listView_playList})
+        control->setEnabled(enabled);
+    if (!enabled)
+        ui->btn_save->setEnabled(false);
+}
+
+bool Page_PlayList::stillSameDevice(quint64 serial, const QString &shown)
+{
+    if (controller()->connectionSerial() == serial)
+        return true;
+    qDebug() << "another connection was started meanwhile, nothing done";
+    ClickedItem::reportGone(shown, mParentWindow);
+    return false;
+}
+
 void Page_PlayList::refresh()
 {
     MainController *c = controller();
+    setDeviceControlsEnabled(true);
+    mUploadReportsWanted = true;
     DeviceText::show(ui->label_deviceName, c->getConnectedDeviceName());
     ui->btn_deviceSwitch->setChecked(c->isDeviceSwitchOn());
     setPlayingStyle(c->getPlayerState() == PlayerState::Playing);
@@ -199,14 +222,21 @@ void Page_PlayList::forgetDevice()
     ui->btn_save->setEnabled(false);
     ui->btn_multiLists->hide();
     mPendingSaves.clear();
+    mUploadReportsWanted = false;
+    ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(QString());
+    setDeviceControlsEnabled(false);
 }
 
 // --- Player -------------------------------------------------------------------
 
 void Page_PlayList::on_btn_play_clicked()
 {
-    if (mHeld.hold([this] { on_btn_play_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("play or pause"), [this] { playOrPause(); });
+}
+
+void Page_PlayList::playOrPause()
+{
     MainController *c = controller();
     if (c->getPlayerState() == PlayerState::Playing) {
         c->pausePlayer();
@@ -219,16 +249,14 @@ void Page_PlayList::on_btn_play_clicked()
 
 void Page_PlayList::on_btn_last_clicked()
 {
-    if (mHeld.hold([this] { on_btn_last_clicked(); }))
-        return;
-    playNeighbour(&MainController::playPrevPlayItem);
+    mHeld.request(QStringLiteral("previous item"),
+                  [this] { playNeighbour(&MainController::playPrevPlayItem); });
 }
 
 void Page_PlayList::on_btn_next_clicked()
 {
-    if (mHeld.hold([this] { on_btn_next_clicked(); }))
-        return;
-    playNeighbour(&MainController::playNextPlayItem);
+    mHeld.request(QStringLiteral("next item"),
+                  [this] { playNeighbour(&MainController::playNextPlayItem); });
 }
 
 void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
@@ -245,14 +273,15 @@ void Page_PlayList::playNeighbour(int (MainController::*step)(int &))
 
 void Page_PlayList::onItemPlayButtonPressed(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
-            [this](int row) {
-                ui->listView_playList->setPlayingItem(static_cast<signed char>(row));
-                onItemPlayButtonPressed(row);
-            }))
-        return;
-    index = ClickedItem::rowOf(index);
+    mHeld.request(
+        QStringLiteral("play row"), ClickedItem(playListNames(), index),
+        [this] { return playListNames(); }, mParentWindow, [this](int row) { playRow(row); });
+}
+
+void Page_PlayList::playRow(int index)
+{
+    // Marked already when run at once; a held click's row may have moved.
+    ui->listView_playList->setPlayingItem(static_cast<signed char>(index));
     qDebug("Item %d was pressed!", index);
     MainController *c = controller();
     if (c->playSpecificItem(index) == ControllerResult::Ok) {
@@ -263,9 +292,12 @@ void Page_PlayList::onItemPlayButtonPressed(int index)
 
 void Page_PlayList::on_btn_deviceSwitch_clicked(bool checked)
 {
-    if (mHeld.hold(ui->btn_deviceSwitch, checked,
-                   [this, checked] { on_btn_deviceSwitch_clicked(checked); }))
-        return;
+    mHeld.request(QStringLiteral("output switch"), ui->btn_deviceSwitch, checked,
+                  [this, checked] { switchOutput(checked); });
+}
+
+void Page_PlayList::switchOutput(bool checked)
+{
     // A refused request leaves the box as the click set it; the controller's
     // connectFailed() has shown the notice.
     MainController *c = controller();
@@ -289,13 +321,16 @@ void Page_PlayList::on_btn_test_clicked()
 
 void Page_PlayList::on_btn_refresh_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh"), [this] { readPlayListInUse(); });
+}
+
+void Page_PlayList::readPlayListInUse()
+{
     qDebug() << "Refresh button clicked";
     const int ret = controller()->refreshPlayList();
     if (ret == ControllerResult::Ok)
         refresh();
-    else if (ret != ControllerResult::Busy)
+    else if (ControllerResult::isFailure(ret))
         popupDialog(UnconnectMode);
 }
 
@@ -306,34 +341,48 @@ void Page_PlayList::onPlayListChanged()
 
 void Page_PlayList::onItemDeleteButtonPressed(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(playListNames(), index), [this] { return playListNames(); }, mParentWindow,
-            [this](int row) { onItemDeleteButtonPressed(row); }))
-        return;
-    index = ClickedItem::rowOf(index);
+    mHeld.request(
+        QStringLiteral("delete play-list row"), ClickedItem(playListNames(), index),
+        [this] { return playListNames(); }, mParentWindow,
+        [this](int row) { deletePlayListRow(row); });
+}
+
+void Page_PlayList::deletePlayListRow(int index)
+{
     const QList<PlayListItem> &items = ui->listView_playList->items();
     const QString name = index >= 0 && index < items.size() ? items.at(index).name : QString();
+    const quint64 serial = controller()->connectionSerial();
     if (!DeviceText::askYesCancel(tr("Are you sure to delete ") + DeviceText::isolated(name) +
                                   QLatin1Char('?'))) {
         qDebug() << "cancel delete";
         return;
     }
+    if (!stillSameDevice(serial, DeviceText::isolated(name)))
+        return;
     controller()->deletePlayItem(index, false);
     on_btn_refresh_clicked();
 }
 
 void Page_PlayList::on_btn_clear_clicked()
 {
-    if (mHeld.hold([this] { on_btn_clear_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("clear play list"), [this] { clearPlayListInUse(); });
+}
+
+void Page_PlayList::clearPlayListInUse()
+{
     qDebug() << "Page_PlayList::on_btn_clear_clicked";
+    const quint64 serial = controller()->connectionSerial();
+    const QString listName = ui->listView_playList->name();
     if (!DeviceText::askYesCancel(tr("Are you sure to clear all of items?"))) {
         qDebug() << "cancel delete";
         return;
     }
+    if (!stillSameDevice(serial, listName.isEmpty() ? tr("The playlist in use")
+                                                    : DeviceText::isolated(listName)))
+        return;
     qDebug() << "confirm to delete all of files";
     const int ret = controller()->clearPlayList();
-    if (ret != ControllerResult::Ok && ret != ControllerResult::Busy)
+    if (ControllerResult::isFailure(ret))
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
 }
@@ -363,8 +412,12 @@ void Page_PlayList::on_btn_back_editList_clicked()
 void Page_PlayList::onCurrentIndexChanged(int index)
 {
     // Every arrival at the named playlists reads them again.
-    if (index != MultiListsPage || mHeld.hold([this, index] { onCurrentIndexChanged(index); }))
-        return;
+    if (index == MultiListsPage)
+        mHeld.request(QStringLiteral("read named playlists"), [this] { readMultiLists(); });
+}
+
+void Page_PlayList::readMultiLists()
+{
     MainController *c = controller();
     QStringList names;
     c->getMultiList(names);
@@ -377,8 +430,11 @@ void Page_PlayList::onCurrentIndexChanged(int index)
 
 void Page_PlayList::on_btn_refresh_multi_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_multi_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh named playlists"), [this] { refreshMultiLists(); });
+}
+
+void Page_PlayList::refreshMultiLists()
+{
     QStringList names;
     controller()->getMultiList(names);
     if (!names.isEmpty())
@@ -393,13 +449,17 @@ void Page_PlayList::on_btn_back_clicked()
 
 void Page_PlayList::onMultiListItemButtonPressed(signed char index, Ml::MultiListsButton button)
 {
-    if (mHeld.hold(
-            ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
-            mParentWindow,
-            [this, button](int row) {
-                onMultiListItemButtonPressed(static_cast<signed char>(row), button);
-            }))
-        return;
+    const QString what = button == Ml::UseButton      ? QStringLiteral("use named playlist")
+                         : button == Ml::DetailButton ? QStringLiteral("open named playlist")
+                                                      : QStringLiteral("delete named playlist");
+    mHeld.request(
+        what, ClickedItem(multiListNames(), index), [this] { return multiListNames(); },
+        mParentWindow,
+        [this, button](int row) { actOnMultiList(static_cast<signed char>(row), button); });
+}
+
+void Page_PlayList::actOnMultiList(signed char index, Ml::MultiListsButton button)
+{
     MainController *c = controller();
     switch (button) {
     case Ml::UseButton:
@@ -442,8 +502,12 @@ void Page_PlayList::on_btn_add_2_clicked()
 
 void Page_PlayList::showVideoList(bool picking)
 {
-    if (mHeld.hold([this, picking] { showVideoList(picking); }))
-        return;
+    mHeld.request(picking ? QStringLiteral("pick videos") : QStringLiteral("show videos"),
+                  [this, picking] { readVideoListFor(picking); });
+}
+
+void Page_PlayList::readVideoListFor(bool picking)
+{
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -464,8 +528,11 @@ void Page_PlayList::on_btn_add_editList_clicked()
 
 void Page_PlayList::on_btn_refresh_videoList_clicked()
 {
-    if (mHeld.hold([this] { on_btn_refresh_videoList_clicked(); }))
-        return;
+    mHeld.request(QStringLiteral("refresh videos"), [this] { refreshVideoList(); });
+}
+
+void Page_PlayList::refreshVideoList()
+{
     QList<VideoItem> videos;
     controller()->getVideoList(videos);
     ui->listView_videoList->clear();
@@ -490,20 +557,30 @@ void Page_PlayList::on_btn_ok_videoList_clicked()
 
 void Page_PlayList::onVideoListItemDeleted(int index)
 {
-    if (mHeld.hold(
-            ClickedItem(videoNames(), index), [this] { return videoNames(); }, mParentWindow,
-            [this](int row) { onVideoListItemDeleted(row); }))
-        return;
-    controller()->deletePlayItem(ClickedItem::rowOf(index), true);
-    on_btn_refresh_videoList_clicked();
+    mHeld.request(
+        QStringLiteral("delete video"), ClickedItem(videoNames(), index),
+        [this] { return videoNames(); }, mParentWindow,
+        [this](int row) {
+            controller()->deletePlayItem(row, true);
+            on_btn_refresh_videoList_clicked();
+        });
 }
 
 void Page_PlayList::on_btn_clear_videolist_clicked()
 {
-    if (mHeld.hold([this] { on_btn_clear_videolist_clicked(); }))
+    mHeld.request(QStringLiteral("clear videos"), [this] { clearVideos(); });
+}
+
+void Page_PlayList::clearVideos()
+{
+    const quint64 serial = controller()->connectionSerial();
+    if (!runMyDialog(true, tr("Confirm to delete all the videos?"))) {
+        on_btn_refresh_videoList_clicked();
         return;
-    if (runMyDialog(true, tr("Confirm to delete all the videos?")))
-        controller()->clearVideoList();
+    }
+    if (!stillSameDevice(serial, tr("The video list")))
+        return;
+    controller()->clearVideoList();
     on_btn_refresh_videoList_clicked();
 }
 
@@ -579,6 +656,7 @@ bool Page_PlayList::refuseUnusableName(const QString &fileName)
 
 void Page_PlayList::uploadPlayList(const PlayListSave &save)
 {
+    mUploadReportsWanted = true;
     if (controller()->savePlayListFile(save.name, save.items) == ControllerResult::Ok)
         mPendingSaves.insert(PlayListFileName::sentName(save.name), save);
 }
@@ -649,8 +727,11 @@ void Page_PlayList::on_btn_add_video_clicked()
 void Page_PlayList::addVideoToHost()
 {
     // The file dialog waits for the user: never inside an exchange.
-    if (mHeld.hold([this] { addVideoToHost(); }))
-        return;
+    mHeld.request(QStringLiteral("add files"), [this] { pickAndUpload(); });
+}
+
+void Page_PlayList::pickAndUpload()
+{
     qDebug() << "Add button clicked";
     // Each list ends with a space; the update pattern names one exact file.
     const QString video = QStringLiteral("*.MP4 *.mp4 *.avi *.AVI *.mov *.MOV *.wmv *.WMV *.mkv "
@@ -670,6 +751,7 @@ void Page_PlayList::addVideoToHost()
         qDebug() << "filnames.size: " << files.size();
         FileDialogFolder::remember(files);
         if (!files.isEmpty()) {
+            mUploadReportsWanted = true;
             controller()->addPlayFile(files);
             disablePlayListButton(true);
         }
@@ -677,8 +759,20 @@ void Page_PlayList::addVideoToHost()
     delete dialog;
 }
 
+void Page_PlayList::onUploadStopped(QString address, int filesLeft)
+{
+    qDebug() << "upload stopped," << filesLeft << "files not sent";
+    PageNotice::show(
+        tr("Upload to %1 stopped: connected to another device").arg(DeviceText::isolated(address)),
+        mParentWindow);
+}
+
 void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, int ret)
 {
+    if (!mUploadReportsWanted) {
+        qDebug() << "upload report for the device before, not shown:" << progress;
+        return;
+    }
     ui->progressBar->setValue(progress);
     if (progress < kUploadDone)
         return;
@@ -705,15 +799,21 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     qDebug() << "filename: " << fileName;
     // The window keeps taking input meanwhile; the read-back and the
     // refreshes wait for any exchange still running.
-    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave] {
-        MainController::getInstance()->callWhenIdle(this, [this, fileName, playListSave] {
-            if (playListSave && !confirmSaved(fileName))
-                return;
-            const int current = ui->stackedWidget->currentIndex();
-            if (current == PlayListPage)
-                on_btn_refresh_clicked();
-            else if (current == VideoListPage)
-                on_btn_refresh_videoList_clicked();
-        });
+    // Not after another connection was started: the lists are then another
+    // device's, or none.
+    const quint64 serial = controller()->connectionSerial();
+    QTimer::singleShot(kRefreshAfterUploadWaitMs, this, [this, fileName, playListSave, serial] {
+        if (controller()->connectionSerial() != serial)
+            return;
+        mHeld.request(QStringLiteral("after the upload of ") + fileName,
+                      [this, fileName, playListSave] {
+                          if (playListSave && !confirmSaved(fileName))
+                              return;
+                          const int current = ui->stackedWidget->currentIndex();
+                          if (current == PlayListPage)
+                              on_btn_refresh_clicked();
+                          else if (current == VideoListPage)
+                              on_btn_refresh_videoList_clicked();
+                      });
     });
 }

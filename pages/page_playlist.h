@@ -80,6 +80,7 @@ private slots:
     void on_btn_add_clicked();
     void on_btn_add_video_clicked();
     void onFileSendProgressChanged(QString fileName, int progress, int ret);
+    void onUploadStopped(QString address, int filesLeft);
 
 private:
     // A playlist file handed to the upload, kept until the device has read
@@ -98,7 +99,29 @@ private:
         QList<PlayListItem> items;
     };
 
+    // What the page's requests do once the device is free.
+    void playOrPause();
+    void playRow(int row);
+    void switchOutput(bool checked);
+    void readPlayListInUse();
+    void deletePlayListRow(int row);
+    void clearPlayListInUse();
+    void readMultiLists();
+    void refreshMultiLists();
+    void actOnMultiList(signed char row, Ml::MultiListsButton button);
+    void readVideoListFor(bool picking);
+    void refreshVideoList();
+    void clearVideos();
+    void pickAndUpload();
+
     void setPlayingStyle(bool playing);
+    // What acts on the device: off from the start of a connection attempt
+    // until the next device's lists are shown.
+    void setDeviceControlsEnabled(bool enabled);
+    // False, after telling the user that `shown` is gone, when a connection
+    // attempt started since `serial` was read: a confirmation the user gave
+    // for the device before acts on nothing.
+    bool stillSameDevice(quint64 serial, const QString &shown);
     // Plays the item the controller's step picks next to the current one and
     // marks its row.
     void playNeighbour(int (MainController::*step)(int &));
@@ -122,5 +145,9 @@ private:
     Dialog *mDialog = nullptr;
     QWidget *mParentWindow = nullptr;
     QHash<QString, PlayListSave> mPendingSaves; // by the name the upload reports
+    // Off from the start of a connection attempt until the next device is
+    // shown or an upload is started: a report still on its way from the
+    // device before must not count for the one shown.
+    bool mUploadReportsWanted = true;
     HeldActions mHeld;
 };

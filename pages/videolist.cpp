@@ -1,5 +1,6 @@
 #include "videolist.h"
 
+#include "clickeditem.h"
 #include "devicetext.h"
 
 #include "rowdelegatesupport.h"
@@ -70,9 +71,15 @@ void VideoList::onItemButtonClicked(Vl::VideoListItemButton button, int index)
             qDebug("onItemButtonClicked parameter index error, return");
             return;
         }
-        const QString text =
-            tr("Are you sure to delete ") + DeviceText::isolated(mItems.at(index).name);
+        const QString name = mItems.at(index).name;
+        const QString text = tr("Are you sure to delete ") + DeviceText::isolated(name);
         if (DeviceText::askYesCancel(text)) {
+            // The list may have been let go of while the question was open
+            // (another device is being connected): the row is not this file.
+            if (index >= mItems.size() || mItems.at(index).name != name) {
+                ClickedItem::reportGone(DeviceText::isolated(name), window());
+                return;
+            }
             qDebug().noquote() << QStringLiteral("confirm to delete file %1").arg(index);
             emit itemDeleted(static_cast<signed char>(index));
         } else {

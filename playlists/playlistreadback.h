@@ -10,9 +10,8 @@
 // it by this one rule.
 namespace PlayListReadBack {
 
-// How long a playlist that is missing or differs is read again, and the
-// pause between two reads.
-constexpr int kRetryForMs = 3000;
+// The pause between two reads of a playlist that is missing or differs;
+// it is read again for the link's store wait (LinkTimings::storeWaitMs).
 constexpr int kPauseMs = 300;
 
 // True when `stored` holds the same names with the same cycles, in the same

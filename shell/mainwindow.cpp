@@ -10,6 +10,7 @@
 #include "page_playlist.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -34,6 +35,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
             &MainWindow::onCurrentPageChanged);
     connect(MainController::getInstance(), &MainController::connectToDeviceEnd, this,
             &MainWindow::onConnectAttemptEnd);
+    // From the first moment of an attempt, not at its end: meanwhile the
+    // pages would act on the old device's rows through the new connection.
+    connect(MainController::getInstance(), &MainController::connectionAttemptStarted, this,
+            &MainWindow::forgetDevice);
     connect(MainController::getInstance(), &MainController::passwordFileProblem, this,
             &MainWindow::showPasswordFileProblem);
     // Reading the file at start-up came before this window could listen.
@@ -120,8 +125,13 @@ void MainWindow::on_menuBtn_configuration_clicked()
         checkOnly(ConfigurationPage);
         return;
     }
-    popupConfirmDialog();
-    ui->menuBtn_configuration->setChecked(false);
+    // The button stays checked while the notice is open.
+    MyDialog *notice = popupConfirmDialog();
+    QPointer<QPushButton> button(ui->menuBtn_configuration);
+    connect(notice, &QDialog::finished, this, [button] {
+        if (button)
+            button->setChecked(false);
+    });
 }
 
 void MainWindow::showPasswordFileProblem(const QString &problem)
@@ -134,11 +144,15 @@ void MainWindow::showPasswordFileProblem(const QString &problem)
     dialog->show();
 }
 
-void MainWindow::popupConfirmDialog()
+// Modal, but shown without exec(): the click may come inside an exchange's
+// wait, which a nested event loop would hold until the notice is closed.
+MyDialog *MainWindow::popupConfirmDialog()
 {
     auto *dialog = new MyDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAsInfoMode(tr("Connect failed, please check the network!"));
     dialog->setGeometry(QRect(dialogPosition(*this), QSize(360, 120)));
-    dialog->exec();
-    delete dialog;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
 }

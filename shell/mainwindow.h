@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+class MyDialog;
+
 namespace Ui {
 class MainWindow;
 }
@@ -26,7 +28,7 @@ private slots:
     void showPasswordFileProblem(const QString &problem);
 
 private:
-    void popupConfirmDialog();
+    MyDialog *popupConfirmDialog();
     void checkOnly(int page);
     void forgetDevice();
 

@@ -61,38 +61,6 @@ bool hasExtensionFrom(const QString &path, const QStringList &extensions)
     return false;
 }
 
-QStringList transcodeArguments(const QString &input, const QString &size, const QString &output)
-{
-    const bool video = FileSendWorker::isVideoFile(input);
-    const bool gif = !video && input.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
-    const bool still = !video && !gif;
-
-    QStringList args{QStringLiteral("-y")};
-    if (gif)
-        args << QStringLiteral("-f") << QStringLiteral("gif");
-    else if (still)
-        args << QStringLiteral("-loop") << QStringLiteral("1");
-    args << QStringLiteral("-i") << input;
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264");
-    args << QStringLiteral("-vprofile") << QStringLiteral("baseline");
-    args << QStringLiteral("-level") << (still ? QStringLiteral("3") : QStringLiteral("30"));
-    args << QStringLiteral("-s") << size;
-    args << QStringLiteral("-r") << QStringLiteral("24");
-    args << QStringLiteral("-refs") << QStringLiteral("1");
-    args << QStringLiteral("-b:v") << QStringLiteral("1M");
-    args << QStringLiteral("-maxrate") << QStringLiteral("1M");
-    args << QStringLiteral("-bufsize") << QStringLiteral("2M");
-    args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
-    if (video)
-        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-ar")
-             << QStringLiteral("22050");
-    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
-    if (still)
-        args << QStringLiteral("-t") << QStringLiteral("5");
-    args << output;
-    return args;
-}
-
 // Streams the source into the already open working copy.
 bool copyInto(const QString &sourcePath, QFile &target)
 {
@@ -125,6 +93,8 @@ FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
 {
     connect(SocketManager::getInstance(), &SocketManager::fileSendProgress, this,
             [this](QString fileName, int progress, int state) {
+                if (runningBatchStopped(mBatchesRun))
+                    return;
                 // The transfer's 0..99 fills the part of the bar after the
                 // transcode step (0..10); its failure report of 100 stays 100.
                 emit fileSendProgress(fileName, 10 + progress * 9 / 10, uploadResultOf(state));
@@ -132,6 +102,44 @@ FileSendWorker::FileSendWorker(QObject *parent) : QObject(parent)
 }
 
 FileSendWorker::~FileSendWorker() = default;
+
+QStringList FileSendWorker::transcodeArguments(const QString &input, const QString &size,
+                                               const QString &output)
+{
+    const bool video = isVideoFile(input);
+    const bool gif = !video && input.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+    const bool still = !video && !gif;
+
+    QStringList args{QStringLiteral("-y")};
+    if (gif)
+        args << QStringLiteral("-f") << QStringLiteral("gif");
+    else if (still)
+        args << QStringLiteral("-loop") << QStringLiteral("1");
+    args << QStringLiteral("-i") << input;
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    args << QStringLiteral("-vprofile") << QStringLiteral("baseline");
+    args << QStringLiteral("-level") << (still ? QStringLiteral("3") : QStringLiteral("30"));
+    args << QStringLiteral("-s") << size;
+    args << QStringLiteral("-r") << QStringLiteral("24");
+    args << QStringLiteral("-refs") << QStringLiteral("1");
+    args << QStringLiteral("-b:v") << QStringLiteral("1M");
+    args << QStringLiteral("-maxrate") << QStringLiteral("1M");
+    args << QStringLiteral("-bufsize") << QStringLiteral("2M");
+    args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
+    if (video)
+        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-ar")
+             << QStringLiteral("22050");
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
+    if (still)
+        args << QStringLiteral("-t") << QStringLiteral("5");
+    args << output;
+    return args;
+}
+
+QString FileSendWorker::transcodeScript()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../ffmpeg/ffmpeg.sh");
+}
 
 QString FileSendWorker::outputDirectory(const QString &transcodeDir)
 {
@@ -158,7 +166,6 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     if (resolution.isEmpty())
         resolution = kDefaultResolution;
 
-    const QString appDir = QCoreApplication::applicationDirPath();
     const QString workDir = TranscodeLocation::directory();
     const QString transcodeDir = workDir + QStringLiteral("/transcode");
     // Neither place can be made: the file fails, and nothing may be written
@@ -198,7 +205,7 @@ QString FileSendWorker::transcodeToValidFile(const QString &path, QString resolu
     const bool outputCleared =
         haveDirs && (!QFileInfo::exists(outputPath) || QFile::remove(outputPath));
 
-    const QString script = appDir + QStringLiteral("/../ffmpeg/ffmpeg.sh");
+    const QString script = transcodeScript();
     const QStringList args = transcodeArguments(workingPath, resolution, outputPath);
     qDebug().noquote() << "transcode commad" << script << args.join(QLatin1Char(' '));
 
@@ -243,10 +250,20 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
     if (link->connectToFilePort(ipAddr, kFilePort) != FilePortResult::Opening)
         qDebug() << "no device address, the files cannot be sent";
 
-    for (const QString &path : qAsConst(fileNames)) {
+    const quint64 batch = ++mBatchesRun;
+    mRunningStopped = false;
+    for (int i = 0; i < fileNames.size(); ++i) {
+        const QString &path = fileNames.at(i);
         // A stop request (program exit) ends the batch between files.
         if (interruptionRequested())
             break;
+        // So does a connection to another device: the rest were for this one.
+        if (runningBatchStopped(batch)) {
+            qDebug() << "batch stopped: connected to another device," << fileNames.size() - i
+                     << "files not sent";
+            emit batchStopped(ipAddr, int(fileNames.size() - i));
+            break;
+        }
         qDebug().noquote() << "Tesk: add playfile" << path;
 
         QString toSend = path;
@@ -268,7 +285,16 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
             result = link->sendFileToHost(file) == TransferResult::Sent ? UploadResult::Sent
                                                                         : UploadResult::NotSent;
         }
-        emit fileSendProgress(path, 100, result);
+        // The page that asked for it shows another device by now.
+        if (!runningBatchStopped(batch))
+            emit fileSendProgress(path, 100, result);
     }
+    mRunningStopped = false;
     return 0;
+}
+
+bool FileSendWorker::runningBatchStopped(quint64 batch)
+{
+    mRunningStopped = mRunningStopped || batch <= mStopUpTo.load();
+    return mRunningStopped;
 }

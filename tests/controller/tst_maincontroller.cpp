@@ -167,7 +167,7 @@ void TestMainController::requestDuringExchange_data()
 
 // A page timer that fires while the state is being read: a request made
 // right then is refused without touching the exchange and without a
-// connect-failed notice; handed to callWhenIdle it goes out right after.
+// connect-failed notice; made a request, it goes out right after.
 void TestMainController::requestDuringExchange()
 {
     QFETCH(int, code);
@@ -180,8 +180,15 @@ void TestMainController::requestDuringExchange()
         mController->getMultiList(names);
         return names.isEmpty() ? -2 : 0;
     };
+    const auto requestOf = [this](std::function<void()> act) {
+        DeviceRequest r;
+        r.what = QStringLiteral("test request");
+        r.run = [act](int) { act(); };
+        r.owner = this;
+        return r;
+    };
     int runNow = -1;
-    mController->callWhenIdle(this, [&] { runNow = 1; });
+    QCOMPARE(mController->request(requestOf([&] { runNow = 1; })), RequestQueue::Admission::Ran);
     QCOMPARE(runNow, 1);
 
     QSignalSpy failed(mController, &MainController::connectFailed);
@@ -197,7 +204,8 @@ void TestMainController::requestDuringExchange()
         if (code == AdjustLight)
             QCOMPARE(immediate, int(ControllerResult::Busy));
         framesDuring = mDevice.frames().size();
-        mController->callWhenIdle(this, [&] { deferred = request(); });
+        QCOMPARE(mController->request(requestOf([&] { deferred = request(); })),
+                 RequestQueue::Admission::Held);
     });
 
     mController->getDeviceStateInfo(true);

@@ -31,6 +31,7 @@ private slots:
     void endlessFault();
     void answerPlaylistsFault();
     void restartFault();
+    void slowAcceptFault();
     void badOptions_data();
     void badOptions();
 };
@@ -179,6 +180,26 @@ void TestDeviceSim::restartFault()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(stateRecord(again).size(), 61);
     QVERIFY(mSim->output().contains(QStringLiteral("fault restart")));
+}
+
+// The connection queue is full for the first 2 s: a client's first try and
+// its retry a second later go unanswered, the one after comes through, and
+// the device then answers as usual.
+void TestDeviceSim::slowAcceptFault()
+{
+    QVERIFY(startSim(faultArgs(QStringLiteral("slow-accept"))));
+    QElapsedTimer since;
+    since.start();
+    QTcpSocket control;
+    control.connectToHost(DeviceAddress, ControlPort);
+    QTest::qWait(1500);
+    QCOMPARE(control.state(), QAbstractSocket::ConnectingState);
+    QTRY_COMPARE_WITH_TIMEOUT(control.state(), QAbstractSocket::ConnectedState, 5000);
+    QVERIFY2(since.elapsed() >= 2000, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(stateRecord(control).size(), 61);
+    // The queue's own filler is no client of the device.
+    QVERIFY(!mSim->output().contains(QStringLiteral("replaced by a new client")));
+    QVERIFY(mSim->output().contains(QStringLiteral("fault slow-accept: accepting connections")));
 }
 
 void TestDeviceSim::badOptions_data()

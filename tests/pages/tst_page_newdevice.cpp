@@ -1,6 +1,7 @@
 #include "connectresult.h"
 #include "mainwindow.h"
 #include "multilist.h"
+#include "mydialog.h"
 #include "page_configuration.h"
 #include "page_playlist.h"
 #include "playlist.h"
@@ -16,9 +17,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -192,6 +195,42 @@ private slots:
         QVERIFY(multiList()->names().isEmpty());
         QVERIFY(child<QPushButton>(f->page, "btn_multiLists")->isHidden());
         QCOMPARE(f->newFrames(), QList<QByteArray>());
+    }
+
+    // An upload batch to A that is still under way when B is chosen stops
+    // at the next file: the rest never reaches A, the notice names A, and B's
+    // page never says that A's file was added.
+    void uploadToAStopsForB()
+    {
+        f = std::make_unique<Fixture>('\x01', 600);
+        QVERIFY(f->start());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList files;
+        for (const char *name : {"a1.bin", "a2.bin", "a3.bin"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(4096, 'a')), qint64(4096));
+            files << file.fileName();
+        }
+        QSignalSpy progress(MainController::getInstance(), &MainController::fileSendProgress);
+        MainController::getInstance()->addPlayFile(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 5000);
+
+        connectToB();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<MyDialog>(), 5000);
+        const QString notice = child<QLabel>(visibleTopLevel<MyDialog>(), "label")->text();
+        QCOMPARE(QString(notice).remove(QChar(0x2068)).remove(QChar(0x2069)),
+                 QStringLiteral("Upload to 192.168.2.1 stopped: connected to another device"));
+        QTest::qWait(2500); // A would have had all three by now
+        const int sent = f->transferred().size();
+        QVERIFY2(sent >= 1 && sent < 3, qPrintable(QString::number(sent)));
+        QVERIFY(child<QProgressBar>(f->page, "progressBar")->format() !=
+                QStringLiteral("Added file successfully"));
+        QCOMPARE(Fixture::namesOf(playList()->items()), (QStringList{"b-intro.mp4", "b-main.mp4"}));
+        visibleTopLevel<MyDialog>()->close();
     }
 
     // What the user typed or chose on the settings page for A is gone once

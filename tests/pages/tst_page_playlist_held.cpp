@@ -1,4 +1,5 @@
 #include "connectresult.h"
+#include "heldactions.h"
 #include "maincontroller.h"
 #include "multilist.h"
 #include "mydialog.h"
@@ -11,7 +12,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWindow>
@@ -55,6 +58,8 @@ private slots:
     void clickDuringExchange();
     void settingsSwitchDuringRefresh();
     void heldActionDroppedByNewConnection();
+    void repeatedClicksHeldOnce();
+    void atMostSixteenHeld();
 
 private:
     using Frames = QList<QByteArray>;
@@ -117,8 +122,10 @@ void TestPagePlayListHeld::clickDuringExchange_data()
     QTest::newRow("output switch clicked in the pause after an upload")
         << SwitchOutputOff << refresh + Frames{F::frame(0x02)} + refresh
         << QStringList{"intro.mp4", "clip.mp4", "outro.mp4"} << QStringList() << QString() << 1;
+    // Clear's own re-read and the one after the upload wait together: one
+    // request, held once.
     QTest::newRow("Clear confirmed in the pause after an upload")
-        << ClearConfirmed << refresh + Frames{F::frame(0x05)} + refresh + refresh << QStringList()
+        << ClearConfirmed << refresh + Frames{F::frame(0x05)} + refresh << QStringList()
         << QStringList{"Are you sure to clear all of items?"} << QString() << -1;
     const QStringList rows{"intro.mp4", "clip.mp4", "outro.mp4"};
     QTest::newRow("pause clicked during Refresh")
@@ -268,9 +275,17 @@ void TestPagePlayListHeld::heldActionDroppedByNewConnection()
     MainController *c = MainController::getInstance();
     bool ran = false;
     bool held = false;
+    bool gone = false;
     QTimer::singleShot(400, f->page, [&] {
         held = c->isExchangeInProgress();
-        c->callWhenIdle(f->page, [&] { ran = true; });
+        DeviceRequest r;
+        r.what = QStringLiteral("test request");
+        r.item = QStringLiteral("clip.mp4");
+        r.find = [] { return 1; };
+        r.run = [&](int) { ran = true; };
+        r.gone = [&] { gone = true; };
+        r.owner = f->page;
+        held = held && c->request(r) == RequestQueue::Admission::Held;
     });
     QSignalSpy end(c, &MainController::connectToDeviceEnd);
     c->connectToDeviceInNormalMode(QStringLiteral("63K"));
@@ -279,6 +294,85 @@ void TestPagePlayListHeld::heldActionDroppedByNewConnection()
     QTest::qWait(300);
     QVERIFY(held);
     QVERIFY(!ran);
+    QVERIFY(gone);
+}
+
+namespace {
+int countOf(const QList<QByteArray> &frames, quint8 code)
+{
+    int n = 0;
+    for (const QByteArray &frame : frames)
+        n += frame.size() > 3 && quint8(frame.at(3)) == code ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// Many clicks on Next during a slow Refresh: held once, so the player steps
+// once after the Refresh, not once per click.
+void TestPagePlayListHeld::repeatedClicksHeldOnce()
+{
+    QVERIFY(f->start());
+    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 300; });
+    f->mark();
+    auto *next = child<QPushButton>(f->page, "btn_next");
+    QTimer::singleShot(150, f->page, [next] {
+        for (int i = 0; i < 25; ++i)
+            postClick(next);
+    });
+    f->click("btn_refresh");
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(f->newFrames(), 0x07) >= 1, 10000);
+    QTest::qWait(1500); // nothing more goes out
+    const Frames frames = f->newFrames();
+    QCOMPARE(frames.mid(0, 3), PlaylistPageFixture::refreshFrames());
+    QCOMPARE(countOf(frames, 0x08), 1);
+    QCOMPARE(countOf(frames, 0x07), 1);
+    QCOMPARE(noticeText(), QString());
+}
+
+// Clicks on twenty rows' play targets during a slow Refresh: sixteen are
+// held and played in order, the rest refused with a line in the status bar.
+void TestPagePlayListHeld::atMostSixteenHeld()
+{
+    f->device.change([](PlaylistDevice::State &s) {
+        s.contents[0].clear();
+        for (int i = 0; i < 20; ++i) {
+            PlayListItem item;
+            item.name = QStringLiteral("v%1.mp4").arg(i);
+            item.size = QStringLiteral("1M");
+            s.contents[0].append(item);
+        }
+    });
+    QVERIFY(f->start());
+    f->window->resize(1070, 1600); // every row on screen
+    auto *play = child<PlayList>(f->page, "listView_playList");
+    QTRY_VERIFY(play->viewport()->height() > 20 * 58);
+    QList<QPoint> targets;
+    for (int row = 0; row < 20; ++row)
+        targets << PlaylistPageFixture::targetOf(play, row, PlayTarget);
+    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 300; });
+    auto *main = qobject_cast<QMainWindow *>(f->window.get());
+    QVERIFY(main);
+    QSignalSpy status(main->statusBar(), &QStatusBar::messageChanged);
+    f->mark();
+    QTimer::singleShot(150, f->page, [play, targets] {
+        for (const QPoint &at : targets)
+            postClick(play->viewport(), at);
+    });
+    f->click("btn_refresh");
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(f->newFrames(), 0x08) >= 16, 30000);
+    QTest::qWait(1500);
+    const Frames frames = f->newFrames();
+    QList<int> played;
+    for (const QByteArray &frame : frames)
+        if (quint8(frame.at(3)) == 0x08)
+            played << quint8(frame.at(5));
+    QList<int> expected;
+    for (int row = 0; row < 16; ++row)
+        expected << row;
+    QCOMPARE(played, expected);
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(status.first().first().toString(), HeldActions::refusedText());
+    QCOMPARE(noticeText(), QString());
 }
 
 ORVANE_NETWORK_TEST_MAIN(TestPagePlayListHeld)

@@ -1,7 +1,9 @@
+#include "maincontroller.h"
 #include "mainwindow.h"
 #include "mydialog.h"
+#include "socketmanager.h"
 
-#include "maincontroller.h"
+#include "fakedevice.h"
 #include "netnsguard.h"
 #include "testfiles.h"
 #include "widgettest.h"
@@ -166,7 +168,7 @@ private slots:
                              "label content: Connect failed, please check the network!");
         QTest::mouseClick(pressed, Qt::LeftButton);
 
-        QCOMPARE(notices, 1);
+        QTRY_COMPARE(notices, 1);
         QCOMPARE(text, QStringLiteral("Connect failed, please check the network!"));
         QCOMPARE(noticeGeometry.topLeft(), expectedTopLeft);
         QCOMPARE(noticeGeometry.width(), 360);
@@ -176,11 +178,72 @@ private slots:
 
         // Afterwards: still the connection page, only Connect checked, the notice gone.
         QCOMPARE(child<QStackedWidget>(&window, "stackedWidget_content")->currentIndex(), 0);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         const Checks after = checksOf(window);
         QVERIFY(after.connect);
         QVERIFY(!after.playList);
         QVERIFY(!after.configuration);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The notice of a menu button clicked during an exchange's wait does not
+    // hold the exchange: its answer is taken while the notice is still open.
+    void noticeDuringExchangeWait_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Play List") << "menuBtn_playList";
+        QTest::newRow("Configuration") << "menuBtn_configuration";
+    }
+
+    void noticeDuringExchangeWait()
+    {
+        QFETCH(QString, button);
+        QVERIFY(!MainController::getInstance()->isDeviceConnected());
+        FakeDevice device(QStringLiteral("127.0.0.1"), 8000);
+        device.setControlResponder([](const QByteArray &frame) {
+            return QList<Chunk>{{400, QByteArray("\x35\xA4", 2) + frame.at(3)}};
+        });
+        QVERIFY(device.listen());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SocketManager *link = SocketManager::getInstance();
+        QCOMPARE(link->connectToHost(QStringLiteral("127.0.0.1"), 8000), 0);
+
+        QTimer::singleShot(100, &window, [&] {
+            QTest::mouseClick(child<QPushButton>(&window, qPrintable(button)), Qt::LeftButton);
+        });
+        // Closes a notice that would otherwise hold the exchange for ever.
+        QTimer::singleShot(3000, &window, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        // Other notices (a password file left alone) may be up as well.
+        const auto connectNotice = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<MyDialog *>(w);
+                if (d && d->isVisible() &&
+                    child<QLabel>(d, "label")->text() ==
+                        QStringLiteral("Connect failed, please check the network!"))
+                    return d;
+            }
+            return static_cast<MyDialog *>(nullptr);
+        };
+        QByteArray answer;
+        QElapsedTimer took;
+        took.start();
+        const int ret = link->sendInstruction(GetDeviceState, answer, QByteArray());
+        const bool noticeOpen = connectNotice() != nullptr;
+        QCOMPARE(ret, 0);
+        QVERIFY2(noticeOpen, qPrintable(QStringLiteral("answered after %1 ms, with the notice "
+                                                       "closed")
+                                            .arg(took.elapsed())));
+        QCOMPARE(child<QPushButton>(&window, qPrintable(button))->isChecked(),
+                 button == QLatin1String("menuBtn_configuration"));
+        QTest::ignoreMessage(QtDebugMsg,
+                             "label content: Connect failed, please check the network!");
+        QTest::mouseClick(child<QPushButton>(connectNotice(), "btn_ok"), Qt::LeftButton);
+        QTRY_VERIFY(!connectNotice());
+        QVERIFY(!child<QPushButton>(&window, qPrintable(button))->isChecked());
     }
 
     // Whatever shows a page, the menu follows it.

@@ -9,6 +9,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int LateMs = 6000;
@@ -16,6 +21,7 @@ constexpr int SplitGapMs = 250;
 constexpr int SplitPieces = 3;
 constexpr int FloodBlock = 64 * 1024;
 constexpr int RestartAtRequest = 4;
+constexpr int SlowAcceptMs = 2000;
 
 // Never begins with the answer head, so a client cannot take it for one.
 QByteArray garbageFor(const QByteArray &answer)
@@ -54,11 +60,66 @@ ControlServer::~ControlServer()
 
 bool ControlServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
+    if (mFault == FaultMode::SlowAccept)
+        return listenSlowly(address, port, error);
     return ServerPort::listen(mServer, address, port, QStringLiteral("control"), error);
+}
+
+// A queue of one place taken by a connection of the device's own: the
+// kernel drops a client's connection requests until the place is freed,
+// and the client tries again a second and three seconds later.
+bool ControlServer::listenSlowly(const QHostAddress &address, quint16 port, QString *error)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(address.toIPv4Address());
+    const int one = 1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    bool ok = fd >= 0 && address.protocol() == QAbstractSocket::IPv4Protocol &&
+              ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) == 0 &&
+              ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 &&
+              ::listen(fd, 0) == 0;
+    if (ok) {
+        mFiller = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in own{};
+        socklen_t length = sizeof(own);
+        ok = mFiller >= 0 &&
+             ::connect(mFiller, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 &&
+             ::getsockname(mFiller, reinterpret_cast<sockaddr *>(&own), &length) == 0;
+        mFillerPort = ok ? ntohs(own.sin_port) : 0;
+    }
+    // Paused before the event loop sees the filler waiting.
+    ok = ok && mServer->setSocketDescriptor(fd);
+    if (!ok) {
+        *error = QStringLiteral("control port %1: slow-accept needs an IPv4 address that is free")
+                     .arg(port);
+        if (fd >= 0 && !mServer->isListening())
+            ::close(fd);
+        stopHoldingQueue();
+        return false;
+    }
+    mServer->pauseAccepting();
+    mLog.add(
+        QStringLiteral("fault slow-accept: connection queue full for %1 ms").arg(SlowAcceptMs));
+    QTimer::singleShot(SlowAcceptMs, this, [this] {
+        mLog.add(QStringLiteral("fault slow-accept: accepting connections"));
+        stopHoldingQueue();
+        mServer->resumeAccepting();
+    });
+    return true;
+}
+
+void ControlServer::stopHoldingQueue()
+{
+    if (mFiller >= 0)
+        ::close(mFiller);
+    mFiller = -1;
 }
 
 void ControlServer::stop()
 {
+    stopHoldingQueue();
     mServer->close();
     if (mClient) {
         mClient->disconnectFromHost();
@@ -70,6 +131,12 @@ void ControlServer::stop()
 void ControlServer::onNewConnection()
 {
     while (QTcpSocket *socket = mServer->nextPendingConnection()) {
+        if (mFillerPort != 0 && socket->peerPort() == mFillerPort) {
+            mFillerPort = 0; // the queue's own filler, closed already
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (mFault == FaultMode::AcceptClose) {
             ServerPort::closeAtOnce(socket, mLog, QStringLiteral("control"));
             continue;

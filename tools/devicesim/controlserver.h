@@ -49,6 +49,8 @@ private:
     void send(const QByteArray &answer, AnswerKind kind);
     void sendSplit(QTcpSocket *socket, const QByteArray &answer);
     void flood(QTcpSocket *socket);
+    bool listenSlowly(const QHostAddress &address, quint16 port, QString *error);
+    void stopHoldingQueue();
 
     static constexpr int PasswordLength = 8;
 
@@ -62,4 +64,8 @@ private:
     bool mAuthenticated = false;
     int mRequests = 0;
     bool mRestartDone = false;
+    // The slow-accept fault: a connection of the device's own that fills
+    // the queue, and the port it comes from.
+    int mFiller = -1;
+    quint16 mFillerPort = 0;
 };

@@ -18,6 +18,7 @@ enum class FaultMode
     Endless,         // follows its first answer with filler that never ends
     AnswerPlaylists, // acknowledges playlist files too, which no client awaits
     Restart,         // restarts instead of answering the 4th request (once)
+    SlowAccept,      // keeps its connection queue full for 2 s after it starts listening
 };
 
 inline QStringList faultModeNames()
@@ -27,7 +28,7 @@ inline QStringList faultModeNames()
             QStringLiteral("refuse-files"), QStringLiteral("drop-transfer"),
             QStringLiteral("garbage"),      QStringLiteral("accept-close"),
             QStringLiteral("endless"),      QStringLiteral("answer-playlists"),
-            QStringLiteral("restart")};
+            QStringLiteral("restart"),      QStringLiteral("slow-accept")};
 }
 
 // What each mode does and whether a client still gets connected, for --help.
@@ -50,7 +51,10 @@ inline QString faultModeHelp()
         "                    about 10 s / yes, after about 10 s\n"
         "  answer-playlists  acknowledges playlist files too, which no client awaits: yes / yes\n"
         "  restart           restarts instead of answering the 4th request, once: yes / yes;\n"
-        "                    a request while it is down fails\n");
+        "                    a request while it is down fails\n"
+        "  slow-accept       keeps its connection queue full for the first 2 s after it\n"
+        "                    starts listening, so a client stays connecting (its next try\n"
+        "                    comes about 3 s after its first): yes / yes, within the 5 s\n");
 }
 
 inline bool faultModeFromName(const QString &name, FaultMode *mode)
