@@ -128,6 +128,10 @@ private slots:
         QFETCH(QString, from);
         QFETCH(int, uploads);
         QFETCH(int, storeDelayMs);
+        // A device that stores late is waited out with the link's real store
+        // wait, which the short test waits would shrink below its delay.
+        if (storeDelayMs > 0)
+            LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
         QFETCH(bool, rewriteSizes);
         const bool stored = uploads == PlaylistDevice::State::StoreUploads;
         f->device.change([&](PlaylistDevice::State &s) {
