@@ -104,13 +104,15 @@ QString ContentDeployer::sendPlanned(QList<Planned> &files, bool &changed)
             continue;
         }
         sent.insert(file.entry.sentAs);
-        const DeliveryResult sent = mDelivery.send(file.entry.path);
+        const DeliveryResult delivery = mDelivery.send(file.entry.path);
         // A file cut off under way may have left part of itself on the
         // device; a refused one did not.
-        changed = changed || sent.sent() || sent.status == DeliveryResult::Status::NotDelivered;
-        report(file, sent.sent() ? QStringLiteral("sent") : QStringLiteral("failed"), sent.reason);
-        if (!sent.sent())
-            return sent.reason;
+        changed =
+            changed || delivery.sent() || delivery.status == DeliveryResult::Status::NotDelivered;
+        report(file, delivery.sent() ? QStringLiteral("sent") : QStringLiteral("failed"),
+               delivery.reason);
+        if (!delivery.sent())
+            return delivery.reason;
     }
     return QString();
 }

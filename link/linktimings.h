@@ -3,7 +3,9 @@
 // How long a control exchange waits: for the device's first answer byte,
 // and for a window without bytes that ends the answer. Tests that do not
 // check these times shorten them, so that a device that stays silent fails
-// them quickly; the program never changes them.
+// them quickly: in their own process with setForTests, in a program they
+// start (orvane-cli) through ORVANE_TEST_LINK_TIMINGS; the program itself
+// never changes them.
 namespace LinkTimings {
 
 constexpr int kFirstAnswerMs = 5000;

@@ -2,6 +2,7 @@
 
 #include "e2e.h"
 #include "maincontroller.h"
+#include "shortlinktimings.h"
 #include "simprocess.h"
 
 #include <QJsonDocument>
@@ -26,6 +27,10 @@ Outcome run(const QStringList &arguments, const QString &home, const QProcessEnv
     env.insert(QStringLiteral("HOME"), home);
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.remove(QStringLiteral("ORVANE_PASSWORD"));
+    env.insert(QStringLiteral("ORVANE_TEST_LINK_TIMINGS"),
+               QStringLiteral("%1,%2")
+                   .arg(ShortLinkTimings::kFirstAnswerMs)
+                   .arg(ShortLinkTimings::kCollectWindowMs));
     env.insert(extra);
     QProcess process;
     process.setProcessEnvironment(env);

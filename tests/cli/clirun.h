@@ -22,6 +22,8 @@ struct Outcome
 
 // `home` becomes HOME (the remembered passwords live below it); `extra`
 // adds or overrides environment variables; `input` is all of standard input.
+// The program runs with the link's short test waits (ShortLinkTimings)
+// unless `extra` sets ORVANE_TEST_LINK_TIMINGS.
 Outcome run(const QStringList &arguments, const QString &home,
             const QProcessEnvironment &extra = QProcessEnvironment(),
             const QByteArray &input = QByteArray());

@@ -1,6 +1,7 @@
 #include "clirun.h"
 #include "maincontroller.h"
 #include "netnsguard.h"
+#include "shortlinktimings.h"
 #include "simprocess.h"
 #include "testfiles.h"
 #include "workingdir.h"
@@ -21,6 +22,7 @@ private:
     const QString mAddress = QStringLiteral("192.168.2.1");
     const QString mPassword = QStringLiteral("12345678");
     WorkingDir mHome;
+    ShortLinkTimings mTimings; // for the controller this test reads the devices with
     SimProcess mSim;
     QString mData;
 

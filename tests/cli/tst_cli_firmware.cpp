@@ -24,6 +24,8 @@ private slots:
 
         QProcessEnvironment env;
         env.insert("ORVANE_PASSWORD", "12345678");
+        // The device's restart is waited out with the link's real waits.
+        env.insert("ORVANE_TEST_LINK_TIMINGS", "");
         const CliRun::Outcome r =
             CliRun::run({"firmware", path, "--device", "192.168.2.1", "--json"}, home.path(), env);
         QCOMPARE(r.exitCode, 0);

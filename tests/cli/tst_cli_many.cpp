@@ -1,5 +1,6 @@
 #include "clirun.h"
 #include "netnsguard.h"
+#include "shortlinktimings.h"
 #include "simprocess.h"
 #include "testfiles.h"
 #include "workingdir.h"
@@ -62,6 +63,7 @@ class TestCliMany : public QObject
 private:
     const QString mPassword = QStringLiteral("12345678");
     WorkingDir mHome;
+    ShortLinkTimings mTimings; // for the controller this test reads the devices with
 
     QProcessEnvironment withPassword() const
     {

@@ -5,6 +5,7 @@
 #include "maincontroller.h"
 #include "mainwindow.h"
 #include "page_deviceconnection.h"
+#include "shortlinktimings.h"
 #include "widgettest.h"
 
 #include <QApplication>
@@ -19,9 +20,10 @@
 // the notices and password prompt, and the size limits of a page's form.
 
 // The main window on screen, its connection page, and the results of the
-// connections tried from it.
+// connections tried from it; the link's short waits while it lives.
 struct ShownMainWindow
 {
+    ShortLinkTimings timings;
     MainWindow window;
     Page_DeviceConnection *connection =
         child<Page_DeviceConnection>(&window, "page_deviceConnection");

@@ -3,6 +3,7 @@
 #include "fakedevice.h"
 #include "playlistdevice.h"
 #include "rowtarget.h"
+#include "shortlinktimings.h"
 #include "transferpeer.h"
 
 #include <QByteArray>
@@ -62,6 +63,8 @@ public:
     // Moves the mouse onto the target, then clicks it there.
     static void clickTarget(QListView *view, int row, RowTarget target);
 
+    // First, so that the window and its link are made, and gone, within it.
+    ShortLinkTimings timings;
     PlaylistDevice device;
     FakeDevice control;
     FakeDevice transfer;

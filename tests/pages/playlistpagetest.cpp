@@ -1,6 +1,5 @@
 #include "playlistpagetest.h"
 
-#include "linktimings.h"
 #include "multilist.h"
 #include "mydialog.h"
 #include "page_playlist.h"
@@ -93,10 +92,7 @@ void PlaylistPageTest::newPlaylistWith(const QList<int> &ticked)
 
 void PlaylistPageTest::init()
 {
-    // These suites check what the page sends and shows, not how long the link
-    // waits: a silent device fails them in 1.5 s instead of 5, and an answer
-    // (one write each from the scripted device) ends after 50 ms of quiet.
-    LinkTimings::setForTests(1500, 50);
+    // The fixture shortens the link's waits for the test's length.
     f = std::make_unique<Fixture>();
     QFile::remove(QStringLiteral("password.txt"));
 }

@@ -23,7 +23,8 @@ enum RowTarget
     NumberTarget,
     CheckBoxTarget,
     UseTarget,
-    DetailTarget
+    DetailTarget,
+    BlankTarget // a point of the row that is no target
 };
 
 // Where row `row` is painted in the view's viewport.

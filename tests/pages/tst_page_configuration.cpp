@@ -14,6 +14,7 @@
 #include "fakedevice.h"
 #include "netnsguard.h"
 #include "pagetest.h"
+#include "settingsdevice.h"
 #include "widgettest.h"
 
 #include <QApplication>
@@ -47,106 +48,11 @@ const QString kHotspotKey = QStringLiteral("73195428");
 const QRect kWindowGeometry(100, 80, 1070, 650);
 const QPoint kDialogPos(434, 354);
 
-// The settings a device reports, laid out as its state record.
-struct DeviceState
-{
-    int light = 0;
-    int clock = 0;
-    qint64 sd = 16000000000LL;
-    QByteArray start = "08:00:00";
-    QByteArray stop = "20:00:00";
-    int angle = 0;
-    int breath = 0;
-    int autoStart = 0;
-    QByteArray versions = QByteArray("\x01\x02\x03\x04\x05\x06", 6);
-    int hotspot = 1;
-    int mobile = 0;
-
-    QByteArray record() const
-    {
-        return DeviceBytes::StateRecord()
-            .set(3, 1) // output on
-            .set(5, light)
-            .set(9, clock)
-            .setBigEndian(10, 8, sd)
-            .set(18, start.size())
-            .set(19, stop.size())
-            .put(20, start)
-            .put(20 + start.size(), stop)
-            .setBigEndian(36, 2, angle)
-            .set(39, breath)
-            .set(41, autoStart)
-            .put(42, versions)
-            .set(54, 3) // playing
-            .set(59, hotspot)
-            .set(60, mobile)
-            .bytes();
-    }
-};
-
 using DeviceBytes::frame;
 
 using DeviceBytes::bytes;
 
 const QByteArray kStateRequest = frame(0x0A, bytes({0, 0}));
-
-// The answer a device gives to each request; the state record can change
-// between connections.
-class DeviceAnswers
-{
-public:
-    void setRecord(const QByteArray &record)
-    {
-        QMutexLocker lock(&mMutex);
-        mRecord = record;
-    }
-    // The playlist in use then arrives in pieces over about this long, so
-    // that its exchange stays open while the program's own timers run.
-    void setPlayListSpread(int ms)
-    {
-        QMutexLocker lock(&mMutex);
-        mSpreadMs = ms;
-    }
-
-    FakeDevice::FrameResponder responder()
-    {
-        return [this](const QByteArray &f) {
-            QList<Chunk> out;
-            if (f.size() < 4)
-                return out;
-            switch (quint8(f.at(3))) {
-            case 0x0C:
-                out.append({0, QByteArray("\x35\xA4\x0C\x00\x00", 5) + "list1.txt", false});
-                break;
-            case 0x0B: {
-                const QByteArray answer =
-                    QByteArray("\x35\xA4\x0B\x00\x00\x00\x00", 7) + "clip.mp4,1M,1,\r\n";
-                QMutexLocker lock(&mMutex);
-                constexpr int kPieces = 8;
-                const int step =
-                    mSpreadMs > 0 ? (answer.size() + kPieces - 1) / kPieces : answer.size();
-                for (int i = 0; i < answer.size(); i += step)
-                    out.append({i == 0 ? 0 : mSpreadMs / kPieces, answer.mid(i, step), false});
-                break;
-            }
-            case 0x0A: {
-                QMutexLocker lock(&mMutex);
-                out.append({0, mRecord, false});
-                break;
-            }
-            default:
-                out.append({0, QByteArray("\x35\xA4", 2) + f.at(3), false});
-                break;
-            }
-            return out;
-        };
-    }
-
-private:
-    QMutex mMutex;
-    QByteArray mRecord;
-    int mSpreadMs = 0;
-};
 
 QString dialogSeen(const QString &answer, const QSize &size, const QString &text)
 {
@@ -210,7 +116,7 @@ private:
     MainController *controller() { return MainController::getInstance(); }
 
     // Connects the controller to the 4G device in that mode; the result.
-    int connectDevice(int mode, const DeviceState &state)
+    int connectDevice(int mode, const SettingsState &state)
     {
         mAnswers.setRecord(state.record());
         QSignalSpy end(controller(), &MainController::connectToDeviceEnd);
@@ -232,7 +138,7 @@ private:
     // Connects in normal mode to a device whose brightness is `light`; the result.
     int connectWithLight(int light)
     {
-        DeviceState state;
+        SettingsState state;
         state.light = light;
         return connectDevice(kNormalMode, state);
     }
@@ -416,7 +322,7 @@ private slots:
         QTest::addColumn<QString>("times");
         QTest::addColumn<bool>("panel4g");
 
-        DeviceState s;
+        SettingsState s;
         QTest::newRow("4G model, all off")
             << "57M_4G" << s.record()
             << QStringList{"Core Version: C3.4", "Base Board Version: B1.2", "FPGA Version: F5.6",
@@ -440,7 +346,7 @@ private slots:
                            "FPGA Version: F0.0", "SD card remaining capacity: 0M"}
             << "11101" << 7 << 300 << "06:15:30 23:59:59" << true;
 
-        DeviceState plain;
+        SettingsState plain;
         plain.sd = 1048576;
         plain.start = "25:00:00"; // not a time: the edits keep what they had
         plain.stop = "xx";
@@ -451,7 +357,7 @@ private slots:
             << "00010" << 0 << 0 << "00:00:00 00:00:00" << false;
 
         // A top-bit-set size does not parse and counts as nothing free.
-        DeviceState huge;
+        SettingsState huge;
         huge.sd = qint64(0x8000000000000000ULL);
         QTest::newRow("size beyond range")
             << "57M_4G" << huge.record()
@@ -515,12 +421,12 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("expected");
         QTest::addColumn<QStringList>("after");
 
-        const DeviceState off;
-        DeviceState clockOn;
+        const SettingsState off;
+        SettingsState clockOn;
         clockOn.clock = 1;
-        DeviceState on4g;
+        SettingsState on4g;
         on4g.mobile = 1;
-        DeviceState hotspotOff;
+        SettingsState hotspotOff;
         hotspotOff.hotspot = 0;
         const QSize formSize = freshDialogSize();
         const QString stationConfirm = "Please confirm the password is correct.";
@@ -690,7 +596,7 @@ private slots:
         QFETCH(QList<QByteArray>, expected);
         QFETCH(QStringList, after);
 
-        DeviceState state;
+        SettingsState state;
         QCOMPARE(connectDevice(mode, state), int(ConnectResult::Connected));
         QCOMPARE(controller()->deviceWorkingMode(), mode);
         mAnswers.setRecord(record);
@@ -821,7 +727,7 @@ private slots:
     }
 
 private:
-    DeviceAnswers mAnswers;
+    SettingsDevice mAnswers;
     FakeDevice mNormalDevice{kNormalAddress, 8000};
     FakeDevice mNetDevice{kNetAddress, 8000};
 };

@@ -1,3 +1,4 @@
+#include "linktimings.h"
 #include "maincontroller.h"
 #include "multilist.h"
 #include "mydialog.h"
@@ -127,6 +128,10 @@ private slots:
         QFETCH(QString, from);
         QFETCH(int, uploads);
         QFETCH(int, storeDelayMs);
+        // A device that stores late is waited out with the link's real store
+        // wait, which the short test waits would shrink below its delay.
+        if (storeDelayMs > 0)
+            LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
         QFETCH(bool, rewriteSizes);
         const bool stored = uploads == PlaylistDevice::State::StoreUploads;
         f->device.change([&](PlaylistDevice::State &s) {
@@ -311,6 +316,9 @@ private slots:
     void busyIsNoFailure()
     {
         QFETCH(QString, buttonName);
+        // The slow read stays one exchange only while its pieces come within
+        // the link's real answer window.
+        LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
         QVERIFY(f->start());
         f->device.change([](PlaylistDevice::State &s) { s.readFileSpreadMs = 1500; });
         QPushButton *action = button(qPrintable(buttonName));

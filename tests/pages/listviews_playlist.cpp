@@ -4,6 +4,7 @@
 #include "playlistdelegate.h"
 #include "playlistrecords.h"
 #include "playlistrowgeometry.h"
+#include "tst_listviews.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -26,10 +27,10 @@ QList<PlayListItem> threeRecords()
 }
 
 // A play list view set up the way the playlist page sets it up.
-struct ViewFixture : ListViewFixture<PlayList>
+struct PlayListFixture : ListViewFixture<PlayList>
 {
-    explicit ViewFixture(int width, PlayListDelegateMode mode = PlayListMode,
-                         const QList<PlayListItem> &records = threeRecords())
+    explicit PlayListFixture(int width, PlayListDelegateMode mode = PlayListMode,
+                             const QList<PlayListItem> &records = threeRecords())
         : ListViewFixture(width)
     {
         view.setMode(mode);
@@ -60,39 +61,7 @@ struct ViewFixture : ListViewFixture<PlayList>
 
 } // namespace
 
-class TestPlayListView : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void clickTargets_data();
-    void clickTargets();
-    void playMarksRowBeforeAnnouncing();
-    void cursorFollowsTargets_data();
-    void cursorFollowsTargets();
-    void trackedMoveReachesRows();
-    void outOfRangeIndex_data();
-    void outOfRangeIndex();
-    void refreshMarksPlayingRow_data();
-    void refreshMarksPlayingRow();
-    void clearKeepsNameAndUnmarks();
-    void rowsBeyondSignedByte_data();
-    void rowsBeyondSignedByte();
-    void emptyView();
-    void geometryArithmetic_data();
-    void geometryArithmetic();
-    void paintsPicturesWhereGeometrySays_data();
-    void paintsPicturesWhereGeometrySays();
-    void hoverPaintsTargets_data();
-    void hoverPaintsTargets();
-    void longNameStaysInRow_data();
-    void longNameStaysInRow();
-    void foreignDataPaintsDefaultRecord();
-    void longNameLeavesTargetsTheirClicks_data();
-    void longNameLeavesTargetsTheirClicks();
-};
-
-void TestPlayListView::clickTargets_data()
+void TestListViews::playList_clickTargets_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("mode");
@@ -190,7 +159,7 @@ void TestPlayListView::clickTargets_data()
     }
 }
 
-void TestPlayListView::clickTargets()
+void TestListViews::playList_clickTargets()
 {
     QFETCH(int, width);
     QFETCH(int, mode);
@@ -205,7 +174,7 @@ void TestPlayListView::clickTargets()
     QFETCH(QString, line);
     QFETCH(int, lines);
 
-    ViewFixture f(width, static_cast<PlayListDelegateMode>(mode));
+    PlayListFixture f(width, static_cast<PlayListDelegateMode>(mode));
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QCOMPARE(f.rowRect(row).height(), 58);
     QSignalSpy changedSpy(&f.view, &PlayList::changed);
@@ -228,9 +197,9 @@ void TestPlayListView::clickTargets()
     QCOMPARE(int(f.view.playingIndex()), expectedPlaying);
 }
 
-void TestPlayListView::playMarksRowBeforeAnnouncing()
+void TestListViews::playList_playMarksRowBeforeAnnouncing()
 {
-    ViewFixture f(800);
+    PlayListFixture f(800);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     auto *delegate = static_cast<PlayListDelegate *>(f.view.itemDelegate());
     int markedWhenAnnounced = -2;
@@ -245,45 +214,11 @@ void TestPlayListView::playMarksRowBeforeAnnouncing()
     QCOMPARE(delegate->playingItemIndex(), 0);
 }
 
-void TestPlayListView::cursorFollowsTargets_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("target");
-    QTest::addColumn<bool>("hand");
-
-    const int pl = PlayListMode;
-    const int ed = EditListMode;
-    QTest::newRow("plus box") << pl << int(CyclesAddTarget) << true;
-    QTest::newRow("minus box") << pl << int(CyclesReduceTarget) << true;
-    QTest::newRow("up arrow") << pl << int(UpTarget) << true;
-    QTest::newRow("down arrow") << pl << int(DownTarget) << true;
-    QTest::newRow("delete icon") << pl << int(DeleteTarget) << true;
-    QTest::newRow("play picture") << pl << int(PlayTarget) << true;
-    QTest::newRow("name") << pl << int(NameTarget) << false;
-    QTest::newRow("row number") << pl << int(NumberTarget) << false;
-    QTest::newRow("edit: plus box") << ed << int(CyclesAddTarget) << true;
-    QTest::newRow("edit: delete icon") << ed << int(DeleteTarget) << true;
-    QTest::newRow("edit: hidden play area") << ed << int(PlayTarget) << false;
-}
-
-void TestPlayListView::cursorFollowsTargets()
-{
-    QFETCH(int, mode);
-    QFETCH(int, target);
-    QFETCH(bool, hand);
-
-    ViewFixture f(800, static_cast<PlayListDelegateMode>(mode));
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-
-    expectCursorTurn(f.view, f.at(1, hand ? NumberTarget : DeleteTarget),
-                     f.at(1, RowTarget(target)), hand);
-}
-
 // With tracking turned on the way the page does it, a move without a button
 // arrives through the platform and reaches the row's targets.
-void TestPlayListView::trackedMoveReachesRows()
+void TestListViews::playList_trackedMoveReachesRows()
 {
-    ViewFixture f(800);
+    PlayListFixture f(800);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QVERIFY(f.view.viewport()->hasMouseTracking());
 
@@ -293,7 +228,7 @@ void TestPlayListView::trackedMoveReachesRows()
     QTRY_COMPARE(f.view.cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestPlayListView::outOfRangeIndex_data()
+void TestListViews::playList_outOfRangeIndex_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("index");
@@ -306,12 +241,12 @@ void TestPlayListView::outOfRangeIndex_data()
     }
 }
 
-void TestPlayListView::outOfRangeIndex()
+void TestListViews::playList_outOfRangeIndex()
 {
     QFETCH(QString, operation);
     QFETCH(int, index);
 
-    ViewFixture f(800);
+    PlayListFixture f(800);
     f.view.setPlayingItem(1);
     auto *delegate = static_cast<PlayListDelegate *>(f.view.itemDelegate());
     DebugLines debug;
@@ -338,7 +273,7 @@ void TestPlayListView::outOfRangeIndex()
     QCOMPARE(delegate->playingItemIndex(), 1);
 }
 
-void TestPlayListView::refreshMarksPlayingRow_data()
+void TestListViews::playList_refreshMarksPlayingRow_data()
 {
     QTest::addColumn<int>("playing");
     QTest::addColumn<int>("result");
@@ -353,13 +288,13 @@ void TestPlayListView::refreshMarksPlayingRow_data()
     QTest::newRow("far below") << -255 << int(PlayList::RowOutOfRange) << -1;
 }
 
-void TestPlayListView::refreshMarksPlayingRow()
+void TestListViews::playList_refreshMarksPlayingRow()
 {
     QFETCH(int, playing);
     QFETCH(int, result);
     QFETCH(int, marked);
 
-    ViewFixture f(800);
+    PlayListFixture f(800);
     auto *delegate = static_cast<PlayListDelegate *>(f.view.itemDelegate());
     f.view.setPlayingItem(0);
     DebugLines debug;
@@ -372,9 +307,9 @@ void TestPlayListView::refreshMarksPlayingRow()
     QCOMPARE(debug.count(OutOfRange), result == 0 ? 0 : 1);
 }
 
-void TestPlayListView::clearKeepsNameAndUnmarks()
+void TestListViews::playList_clearKeepsNameAndUnmarks()
 {
-    ViewFixture f(800);
+    PlayListFixture f(800);
     auto *delegate = static_cast<PlayListDelegate *>(f.view.itemDelegate());
     QCOMPARE(f.view.setPlayingItem(2), int(PlayList::RowDone));
 
@@ -394,7 +329,7 @@ void TestPlayListView::clearKeepsNameAndUnmarks()
     QVERIFY(f.modelInStep());
 }
 
-void TestPlayListView::rowsBeyondSignedByte_data()
+void TestListViews::playList_rowsBeyondSignedByte_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("target");
@@ -416,7 +351,7 @@ void TestPlayListView::rowsBeyondSignedByte_data()
     QTest::newRow("plus on row 150") << 150 << int(CyclesAddTarget) << 0 << 0 << 2 << false;
 }
 
-void TestPlayListView::rowsBeyondSignedByte()
+void TestListViews::playList_rowsBeyondSignedByte()
 {
     QFETCH(int, row);
     QFETCH(int, target);
@@ -428,7 +363,7 @@ void TestPlayListView::rowsBeyondSignedByte()
     QList<PlayListItem> many;
     for (int i = 0; i < 300; ++i)
         many.append(item(QStringLiteral("clip%1.mp4").arg(i), QStringLiteral("1M"), 1));
-    ViewFixture f(800, PlayListMode, many);
+    PlayListFixture f(800, PlayListMode, many);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     f.view.scrollTo(f.view.model()->index(row, 0));
     QVERIFY(f.view.viewport()->rect().contains(f.at(row, RowTarget(target))));
@@ -457,9 +392,9 @@ void TestPlayListView::rowsBeyondSignedByte()
     QVERIFY(!f.view.grab().isNull());
 }
 
-void TestPlayListView::emptyView()
+void TestListViews::playList_emptyView()
 {
-    ViewFixture f(800, PlayListMode, {});
+    PlayListFixture f(800, PlayListMode, {});
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QSignalSpy changedSpy(&f.view, &PlayList::changed);
     QSignalSpy playedSpy(&f.view, &PlayList::itemPlayed);
@@ -477,7 +412,7 @@ void TestPlayListView::emptyView()
     QVERIFY(!f.view.grab().isNull());
 }
 
-void TestPlayListView::geometryArithmetic_data()
+void TestListViews::playList_geometryArithmetic_data()
 {
     QTest::addColumn<QRect>("row");
     QTest::addColumn<QRect>("size");
@@ -503,7 +438,7 @@ void TestPlayListView::geometryArithmetic_data()
         << QRect(920, 25, 20, 19) << QRect(945, 25, 20, 19);
 }
 
-void TestPlayListView::geometryArithmetic()
+void TestListViews::playList_geometryArithmetic()
 {
     QFETCH(QRect, row);
     QFETCH(QRect, size);
@@ -541,7 +476,7 @@ void TestPlayListView::geometryArithmetic()
     QCOMPARE(g.playingMarker(10), QPoint(row.x() + 35, row.y() + 24));
 }
 
-void TestPlayListView::paintsPicturesWhereGeometrySays_data()
+void TestListViews::playList_paintsPicturesWhereGeometrySays_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("mode");
@@ -554,7 +489,7 @@ void TestPlayListView::paintsPicturesWhereGeometrySays_data()
     }
 }
 
-void TestPlayListView::paintsPicturesWhereGeometrySays()
+void TestListViews::playList_paintsPicturesWhereGeometrySays()
 {
     QFETCH(int, width);
     QFETCH(int, mode);
@@ -587,14 +522,14 @@ void TestPlayListView::paintsPicturesWhereGeometrySays()
     QVERIFY(untouchedOutside(image, row));
 }
 
-void TestPlayListView::hoverPaintsTargets_data()
+void TestListViews::playList_hoverPaintsTargets_data()
 {
     QTest::addColumn<int>("mode");
     QTest::newRow("play list") << int(PlayListMode);
     QTest::newRow("edit list") << int(EditListMode);
 }
 
-void TestPlayListView::hoverPaintsTargets()
+void TestListViews::playList_hoverPaintsTargets()
 {
     QFETCH(int, mode);
 
@@ -627,31 +562,7 @@ void TestPlayListView::hoverPaintsTargets()
     }
 }
 
-void TestPlayListView::longNameStaysInRow_data()
-{
-    QTest::addColumn<bool>("hovered");
-    QTest::newRow("plain") << false;
-    QTest::newRow("under the mouse") << true;
-}
-
-void TestPlayListView::longNameStaysInRow()
-{
-    QFETCH(bool, hovered);
-
-    QStandardItemModel model;
-    appendCell(model, QVariant::fromValue(item(QString(400, QLatin1Char('W')), "4M", 2)),
-               PlayList::ItemRole);
-    PlayListDelegate delegate;
-    delegate.setPlayingItemIndex(0);
-
-    const QRect row(0, 58, 300, 58);
-    const QImage image = paintRow(delegate, model.index(0, 0), row, QSize(1600, 174),
-                                  hovered ? QStyle::State_MouseOver : QStyle::State_None);
-    QVERIFY(untouchedOutside(image, row));
-    QVERIFY(!untouched(image, row));
-}
-
-void TestPlayListView::foreignDataPaintsDefaultRecord()
+void TestListViews::playList_foreignDataPaintsDefaultRecord()
 {
     QStandardItemModel model;
     appendCell(model, QStringLiteral("not a record"), PlayList::ItemRole);
@@ -678,7 +589,7 @@ void TestPlayListView::foreignDataPaintsDefaultRecord()
 
 // The play picture follows the name; a name as long as the row puts it under
 // the targets at the row's end, whose clicks must still be theirs.
-void TestPlayListView::longNameLeavesTargetsTheirClicks_data()
+void TestListViews::playList_longNameLeavesTargetsTheirClicks_data()
 {
     QTest::addColumn<int>("target");
     QTest::addColumn<QList<int>>("deleted");
@@ -688,12 +599,12 @@ void TestPlayListView::longNameLeavesTargetsTheirClicks_data()
     QTest::newRow("down arrow") << int(DownTarget) << QList<int>{} << 1;
 }
 
-void TestPlayListView::longNameLeavesTargetsTheirClicks()
+void TestListViews::playList_longNameLeavesTargetsTheirClicks()
 {
     QFETCH(int, target);
     QFETCH(QList<int>, deleted);
     QFETCH(int, changes);
-    ViewFixture f(640);
+    PlayListFixture f(640);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     const QPoint pos = f.at(1, RowTarget(target));
     // The shortest name whose play picture, as drawn, covers the target.
@@ -716,5 +627,33 @@ void TestPlayListView::longNameLeavesTargetsTheirClicks()
     QCOMPARE(changedSpy.count(), changes);
 }
 
-QTEST_MAIN(TestPlayListView)
-#include "tst_playlistview.moc"
+namespace {
+
+class ShownPlayList : public ShownView
+{
+public:
+    ShownPlayList(int width, int mode) : mFixture(width, static_cast<PlayListDelegateMode>(mode)) {}
+
+    QListView &list() override { return mFixture.view; }
+    QPoint at(int row, RowTarget target) const override { return mFixture.at(row, target); }
+
+private:
+    PlayListFixture mFixture;
+};
+
+} // namespace
+
+std::unique_ptr<ShownView> showPlayList(int width, int mode)
+{
+    return std::make_unique<ShownPlayList>(width, mode);
+}
+
+QImage paintPlayListLongName(const QRect &row, const QSize &size, QStyle::State state)
+{
+    QStandardItemModel model;
+    appendCell(model, QVariant::fromValue(item(QString(400, QLatin1Char('W')), "4M", 2)),
+               PlayList::ItemRole);
+    PlayListDelegate delegate;
+    delegate.setPlayingItemIndex(0);
+    return paintRow(delegate, model.index(0, 0), row, size, state);
+}

@@ -1,6 +1,7 @@
 #include "debuglines.h"
 #include "listviewtest.h"
 #include "playlistrecords.h"
+#include "tst_listviews.h"
 #include "videolist.h"
 #include "videolistdelegate.h"
 #include "videolistrowgeometry.h"
@@ -26,9 +27,9 @@ VideoItem ticked(VideoItem v)
 }
 
 // A video list set up the way the playlist page sets it up.
-struct ViewFixture : ListViewFixture<VideoList>
+struct VideoListFixture : ListViewFixture<VideoList>
 {
-    explicit ViewFixture(int width, const QList<VideoItem> &videos = threeVideos())
+    explicit VideoListFixture(int width, const QList<VideoItem> &videos = threeVideos())
         : ListViewFixture(width)
     {
         view.clear();
@@ -52,30 +53,7 @@ VideoListDelegate *delegateOf(VideoList &view)
 
 } // namespace
 
-class TestVideoListView : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void checkBoxTogglesOnRelease_data();
-    void checkBoxTogglesOnRelease();
-    void selectedItemsInRowOrder();
-    void deleteAsksFirst_data();
-    void deleteAsksFirst();
-    void targetsIgnoredOutsideRange_data();
-    void targetsIgnoredOutsideRange();
-    void cursorFollowsTargets_data();
-    void cursorFollowsTargets();
-    void clearedListIsEmpty();
-    void geometryArithmetic_data();
-    void geometryArithmetic();
-    void paintsWhereGeometrySays_data();
-    void paintsWhereGeometrySays();
-    void longNameStaysInRow();
-    void foreignDataPaintsDefaultRecord();
-};
-
-void TestVideoListView::checkBoxTogglesOnRelease_data()
+void TestListViews::videoList_checkBoxTogglesOnRelease_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("gesture");
@@ -99,7 +77,7 @@ void TestVideoListView::checkBoxTogglesOnRelease_data()
     }
 }
 
-void TestVideoListView::checkBoxTogglesOnRelease()
+void TestListViews::videoList_checkBoxTogglesOnRelease()
 {
     QFETCH(int, width);
     QFETCH(QString, gesture);
@@ -107,7 +85,7 @@ void TestVideoListView::checkBoxTogglesOnRelease()
     QFETCH(QList<VideoItem>, videos);
     QFETCH(int, lines);
 
-    ViewFixture f(width);
+    VideoListFixture f(width);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QCOMPARE(f.rowRect(row).height(), 58);
     QSignalSpy deleted(&f.view, &VideoList::itemDeleted);
@@ -140,9 +118,9 @@ void TestVideoListView::checkBoxTogglesOnRelease()
     QCOMPARE(deleted.count(), 0);
 }
 
-void TestVideoListView::selectedItemsInRowOrder()
+void TestListViews::videoList_selectedItemsInRowOrder()
 {
-    ViewFixture f(800);
+    VideoListFixture f(800);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QVERIFY(f.view.selectedItems().isEmpty());
 
@@ -153,7 +131,7 @@ void TestVideoListView::selectedItemsInRowOrder()
     QCOMPARE(f.view.selectedItems(), (QList<VideoItem>{ticked(v[0]), ticked(v[2])}));
 }
 
-void TestVideoListView::deleteAsksFirst_data()
+void TestListViews::videoList_deleteAsksFirst_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("row");
@@ -175,7 +153,7 @@ void TestVideoListView::deleteAsksFirst_data()
     }
 }
 
-void TestVideoListView::deleteAsksFirst()
+void TestListViews::videoList_deleteAsksFirst()
 {
     QFETCH(int, width);
     QFETCH(int, row);
@@ -184,7 +162,7 @@ void TestVideoListView::deleteAsksFirst()
     QFETCH(QList<int>, deleted);
     QFETCH(QString, line);
 
-    ViewFixture f(width);
+    VideoListFixture f(width);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QSignalSpy deletedSpy(&f.view, &VideoList::itemDeleted);
     DebugLines debug;
@@ -219,7 +197,7 @@ void TestVideoListView::deleteAsksFirst()
     QVERIFY(f.modelInStep());
 }
 
-void TestVideoListView::targetsIgnoredOutsideRange_data()
+void TestListViews::videoList_targetsIgnoredOutsideRange_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("index");
@@ -233,12 +211,12 @@ void TestVideoListView::targetsIgnoredOutsideRange_data()
     }
 }
 
-void TestVideoListView::targetsIgnoredOutsideRange()
+void TestListViews::videoList_targetsIgnoredOutsideRange()
 {
     QFETCH(int, button);
     QFETCH(int, index);
 
-    ViewFixture f(800);
+    VideoListFixture f(800);
     QSignalSpy deletedSpy(&f.view, &VideoList::itemDeleted);
     DebugLines debug;
     ModalAnswerer answerer([](QWidget *modal) { modal->close(); });
@@ -252,32 +230,9 @@ void TestVideoListView::targetsIgnoredOutsideRange()
     QCOMPARE(f.view.items(), threeVideos());
 }
 
-void TestVideoListView::cursorFollowsTargets_data()
+void TestListViews::videoList_clearedListIsEmpty()
 {
-    QTest::addColumn<int>("target");
-    QTest::addColumn<bool>("hand");
-
-    QTest::newRow("check box") << int(CheckBoxTarget) << true;
-    QTest::newRow("delete icon") << int(DeleteTarget) << true;
-    QTest::newRow("name") << int(NameTarget) << false;
-    QTest::newRow("row number") << int(NumberTarget) << false;
-}
-
-void TestVideoListView::cursorFollowsTargets()
-{
-    QFETCH(int, target);
-    QFETCH(bool, hand);
-
-    ViewFixture f(800);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-
-    expectCursorTurn(f.view, f.at(1, hand ? NumberTarget : DeleteTarget),
-                     f.at(1, RowTarget(target)), hand);
-}
-
-void TestVideoListView::clearedListIsEmpty()
-{
-    ViewFixture f(800);
+    VideoListFixture f(800);
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(1, CheckBoxTarget));
     QCOMPARE(f.view.selectedItems().size(), 1);
 
@@ -293,7 +248,7 @@ void TestVideoListView::clearedListIsEmpty()
     QVERIFY(f.modelInStep());
 }
 
-void TestVideoListView::geometryArithmetic_data()
+void TestListViews::videoList_geometryArithmetic_data()
 {
     QTest::addColumn<QRect>("row");
     QTest::addColumn<QRect>("size");
@@ -307,7 +262,7 @@ void TestVideoListView::geometryArithmetic_data()
         << QRect(7, 3, 900, 61) << QRect(727, 3, 100, 58) << QRect(872, 21, 25, 25);
 }
 
-void TestVideoListView::geometryArithmetic()
+void TestListViews::videoList_geometryArithmetic()
 {
     QFETCH(QRect, row);
     QFETCH(QRect, size);
@@ -342,7 +297,7 @@ void TestVideoListView::geometryArithmetic()
     QCOMPARE(delegate.CheckBoxRect(option), g.checkBox);
 }
 
-void TestVideoListView::paintsWhereGeometrySays_data()
+void TestListViews::videoList_paintsWhereGeometrySays_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("selected");
@@ -353,7 +308,7 @@ void TestVideoListView::paintsWhereGeometrySays_data()
     }
 }
 
-void TestVideoListView::paintsWhereGeometrySays()
+void TestListViews::videoList_paintsWhereGeometrySays()
 {
     QFETCH(int, width);
     QFETCH(bool, selected);
@@ -382,21 +337,7 @@ void TestVideoListView::paintsWhereGeometrySays()
     QVERIFY(image.copy(g.checkBox) != other.copy(g.checkBox));
 }
 
-void TestVideoListView::longNameStaysInRow()
-{
-    QStandardItemModel model;
-    appendCell(model, QVariant::fromValue(video(QString(400, QLatin1Char('W')), "4M")),
-               VideoList::ItemRole);
-    VideoListDelegate delegate;
-
-    const QRect row(0, 58, 300, 58);
-    for (QStyle::State state : {QStyle::State_None, QStyle::State_MouseOver}) {
-        const QImage image = paintRow(delegate, model.index(0, 0), row, QSize(1600, 174), state);
-        QVERIFY(untouchedOutside(image, row));
-    }
-}
-
-void TestVideoListView::foreignDataPaintsDefaultRecord()
+void TestListViews::videoList_foreignDataPaintsDefaultRecord()
 {
     QStandardItemModel model;
     appendCell(model, QVariant::fromValue(item("clip.mp4", "4M", 2)), VideoList::ItemRole);
@@ -415,5 +356,32 @@ void TestVideoListView::foreignDataPaintsDefaultRecord()
     QVERIFY(untouched(paintRow(delegate, QModelIndex(), row, QSize(800, 58)), row));
 }
 
-QTEST_MAIN(TestVideoListView)
-#include "tst_videolistview.moc"
+namespace {
+
+class ShownVideoList : public ShownView
+{
+public:
+    explicit ShownVideoList(int width) : mFixture(width) {}
+
+    QListView &list() override { return mFixture.view; }
+    QPoint at(int row, RowTarget target) const override { return mFixture.at(row, target); }
+
+private:
+    VideoListFixture mFixture;
+};
+
+} // namespace
+
+std::unique_ptr<ShownView> showVideoList(int width)
+{
+    return std::make_unique<ShownVideoList>(width);
+}
+
+QImage paintVideoListLongName(const QRect &row, const QSize &size, QStyle::State state)
+{
+    QStandardItemModel model;
+    appendCell(model, QVariant::fromValue(video(QString(400, QLatin1Char('W')), "4M")),
+               VideoList::ItemRole);
+    VideoListDelegate delegate;
+    return paintRow(delegate, model.index(0, 0), row, size, state);
+}

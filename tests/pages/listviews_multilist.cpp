@@ -3,6 +3,7 @@
 #include "multilist.h"
 #include "multilistrowgeometry.h"
 #include "multilistsdelegate.h"
+#include "tst_listviews.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,9 +23,10 @@ const QStringList ThreeNames{QStringLiteral("Default.txt"), QStringLiteral("Morn
                              QStringLiteral("Evening.txt")};
 
 // A multi list set up the way the playlist page sets it up.
-struct ViewFixture : ListViewFixture<MultiList>
+struct MultiListFixture : ListViewFixture<MultiList>
 {
-    explicit ViewFixture(int width, const QStringList &names = ThreeNames) : ListViewFixture(width)
+    explicit MultiListFixture(int width, const QStringList &names = ThreeNames)
+        : ListViewFixture(width)
     {
         view.refresh(names);
         view.show();
@@ -70,30 +72,7 @@ QList<Press> presses(const QSignalSpy &spy)
 
 } // namespace
 
-class TestMultiListView : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void pressTargets_data();
-    void pressTargets();
-    void cursorFollowsTargets_data();
-    void cursorFollowsTargets();
-    void deleteItem_data();
-    void deleteItem();
-    void playListName_data();
-    void playListName();
-    void containsIsCaseSensitive();
-    void refreshReplacesRows();
-    void rowsBeyondSignedByte();
-    void geometryArithmetic_data();
-    void geometryArithmetic();
-    void paintsTargetsWhereGeometrySays_data();
-    void paintsTargetsWhereGeometrySays();
-    void longNameStaysInRow();
-};
-
-void TestMultiListView::pressTargets_data()
+void TestListViews::multiList_pressTargets_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("usingIndex");
@@ -132,7 +111,7 @@ void TestMultiListView::pressTargets_data()
     }
 }
 
-void TestMultiListView::pressTargets()
+void TestListViews::multiList_pressTargets()
 {
     QFETCH(int, width);
     QFETCH(int, usingIndex);
@@ -142,7 +121,7 @@ void TestMultiListView::pressTargets()
     QFETCH(QList<Press>, expected);
     QFETCH(QString, line);
 
-    ViewFixture f(width);
+    MultiListFixture f(width);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QCOMPARE(f.rowRect(row).height(), 58);
     f.view.setUsingItem(static_cast<signed char>(usingIndex));
@@ -166,37 +145,7 @@ void TestMultiListView::pressTargets()
         QCOMPARE(f.view.cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestMultiListView::cursorFollowsTargets_data()
-{
-    QTest::addColumn<int>("usingIndex");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("target");
-    QTest::addColumn<bool>("hand");
-
-    QTest::newRow("use button") << -1 << 1 << int(UseButton) << true;
-    QTest::newRow("detail icon") << -1 << 1 << int(DetailIcon) << true;
-    QTest::newRow("delete icon") << -1 << 1 << int(DeleteIcon) << true;
-    QTest::newRow("blank") << -1 << 1 << int(Blank) << false;
-    QTest::newRow("where row 0's delete would be") << -1 << 0 << int(DeleteIcon) << false;
-    QTest::newRow("where the used row's use button would be") << 1 << 1 << int(UseButton) << false;
-}
-
-void TestMultiListView::cursorFollowsTargets()
-{
-    QFETCH(int, usingIndex);
-    QFETCH(int, row);
-    QFETCH(int, target);
-    QFETCH(bool, hand);
-
-    ViewFixture f(800);
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-    f.view.setUsingItem(static_cast<signed char>(usingIndex));
-
-    expectCursorTurn(f.view, f.at(row, hand ? Blank : DetailIcon),
-                     f.at(row, static_cast<Target>(target)), hand);
-}
-
-void TestMultiListView::deleteItem_data()
+void TestListViews::multiList_deleteItem_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("names");
@@ -209,18 +158,18 @@ void TestMultiListView::deleteItem_data()
     QTest::newRow("far past the end") << 127 << ThreeNames;
 }
 
-void TestMultiListView::deleteItem()
+void TestListViews::multiList_deleteItem()
 {
     QFETCH(int, index);
     QFETCH(QStringList, names);
 
-    ViewFixture f(800);
+    MultiListFixture f(800);
     f.view.deleteItem(static_cast<signed char>(index));
     QCOMPARE(f.view.names(), names);
     QVERIFY(f.modelInStep());
 }
 
-void TestMultiListView::playListName_data()
+void TestListViews::multiList_playListName_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
@@ -231,20 +180,20 @@ void TestMultiListView::playListName_data()
     QTest::newRow("negative") << -1 << QString();
 }
 
-void TestMultiListView::playListName()
+void TestListViews::multiList_playListName()
 {
     QFETCH(int, index);
     QFETCH(QString, name);
 
-    ViewFixture f(800);
+    MultiListFixture f(800);
     DebugLines debug;
     QCOMPARE(f.view.playListName(static_cast<signed char>(index)), name);
     QCOMPARE(debug.count(QStringLiteral("index out of range")), name.isEmpty() ? 1 : 0);
 }
 
-void TestMultiListView::containsIsCaseSensitive()
+void TestListViews::multiList_containsIsCaseSensitive()
 {
-    ViewFixture f(800);
+    MultiListFixture f(800);
     DebugLines debug;
     QVERIFY(f.view.contains(QStringLiteral("Morning.txt")));
     QVERIFY(!f.view.contains(QStringLiteral("morning.txt")));
@@ -258,9 +207,9 @@ void TestMultiListView::containsIsCaseSensitive()
     }
 }
 
-void TestMultiListView::refreshReplacesRows()
+void TestListViews::multiList_refreshReplacesRows()
 {
-    ViewFixture f(800);
+    MultiListFixture f(800);
     f.view.setUsingItem(1);
     f.view.addItem(QStringLiteral("Extra.txt"));
     QCOMPARE(f.view.names().size(), 4);
@@ -278,12 +227,12 @@ void TestMultiListView::refreshReplacesRows()
     QVERIFY(!f.view.grab().isNull());
 }
 
-void TestMultiListView::rowsBeyondSignedByte()
+void TestListViews::multiList_rowsBeyondSignedByte()
 {
     QStringList many;
     for (int i = 0; i < 200; ++i)
         many << QStringLiteral("List%1.txt").arg(i);
-    ViewFixture f(800, many);
+    MultiListFixture f(800, many);
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
     QSignalSpy spy(&f.view, &MultiList::itemButtonPressed);
 
@@ -299,7 +248,7 @@ void TestMultiListView::rowsBeyondSignedByte()
     QVERIFY(!f.view.grab().isNull());
 }
 
-void TestMultiListView::geometryArithmetic_data()
+void TestListViews::multiList_geometryArithmetic_data()
 {
     QTest::addColumn<QRect>("row");
     QTest::addColumn<int>("rowIndex");
@@ -320,7 +269,7 @@ void TestMultiListView::geometryArithmetic_data()
                                       << QRect(629, 21, 25, 25) << QRect(673, 21, 25, 25);
 }
 
-void TestMultiListView::geometryArithmetic()
+void TestListViews::multiList_geometryArithmetic()
 {
     QFETCH(QRect, row);
     QFETCH(int, rowIndex);
@@ -353,7 +302,7 @@ void TestMultiListView::geometryArithmetic()
                                  row.y() + (row.height() - bounds.height()) / 2 + 12));
 }
 
-void TestMultiListView::paintsTargetsWhereGeometrySays_data()
+void TestListViews::multiList_paintsTargetsWhereGeometrySays_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("rowIndex");
@@ -366,7 +315,7 @@ void TestMultiListView::paintsTargetsWhereGeometrySays_data()
     }
 }
 
-void TestMultiListView::paintsTargetsWhereGeometrySays()
+void TestListViews::multiList_paintsTargetsWhereGeometrySays()
 {
     QFETCH(int, width);
     QFETCH(int, rowIndex);
@@ -406,25 +355,64 @@ void TestMultiListView::paintsTargetsWhereGeometrySays()
     QVERIFY(untouchedOutside(image, row));
 }
 
-void TestMultiListView::longNameStaysInRow()
+void TestListViews::multiList_foreignDataPaintsNamelessRow()
 {
     QStandardItemModel model;
-    QStandardItem *cell = appendCell(model, QString(400, QLatin1Char('W')), MultiList::NameRole);
+    QStandardItem *cell = appendCell(model, 42, MultiList::NameRole);
     MultiListsDelegate delegate;
-    delegate.setCurrPlayListIndex(0);
 
     const QRect row(0, 58, 300, 58);
-    for (QStyle::State state : {QStyle::State_None, QStyle::State_MouseOver}) {
-        const QImage image = paintRow(delegate, model.index(0, 0), row, QSize(1600, 174), state);
-        QVERIFY(untouchedOutside(image, row));
-        QVERIFY(!untouched(image, row));
-    }
-    // Data that is not a name paints as a nameless row.
-    cell->setData(42, MultiList::NameRole);
     const QImage foreign = paintRow(delegate, model.index(0, 0), row, QSize(1600, 174));
     cell->setData(QString(), MultiList::NameRole);
     QCOMPARE(foreign, paintRow(delegate, model.index(0, 0), row, QSize(1600, 174)));
 }
 
-QTEST_MAIN(TestMultiListView)
-#include "tst_multilistview.moc"
+namespace {
+
+// The shared suite's handle on a shown multi list. Its own targets know the
+// rows where a target is absent; the shared ones map onto them.
+class ShownMultiList : public ShownView
+{
+public:
+    ShownMultiList(int width, int usingIndex) : mFixture(width)
+    {
+        mFixture.view.setUsingItem(static_cast<signed char>(usingIndex));
+    }
+
+    QListView &list() override { return mFixture.view; }
+
+    QPoint at(int row, RowTarget target) const override
+    {
+        switch (target) {
+        case UseTarget:
+            return mFixture.at(row, UseButton);
+        case DetailTarget:
+            return mFixture.at(row, DetailIcon);
+        case DeleteTarget:
+            return mFixture.at(row, DeleteIcon);
+        case BlankTarget:
+            return mFixture.at(row, Blank);
+        default:
+            return noSuchTarget();
+        }
+    }
+
+private:
+    MultiListFixture mFixture;
+};
+
+} // namespace
+
+std::unique_ptr<ShownView> showMultiList(int width, int usingIndex)
+{
+    return std::make_unique<ShownMultiList>(width, usingIndex);
+}
+
+QImage paintMultiListLongName(const QRect &row, const QSize &size, QStyle::State state)
+{
+    QStandardItemModel model;
+    appendCell(model, QString(400, QLatin1Char('W')), MultiList::NameRole);
+    MultiListsDelegate delegate;
+    delegate.setCurrPlayListIndex(0);
+    return paintRow(delegate, model.index(0, 0), row, size, state);
+}

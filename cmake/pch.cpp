@@ -1,0 +1,2 @@
+// The target that owns the tree's precompiled Qt header; it has no code of
+// its own.
