@@ -180,9 +180,9 @@ private slots:
         QList<qint64> workers;
         QTRY_VERIFY_WITH_TIMEOUT(!(workers = workersOf(cli.processId())).isEmpty(), 20000);
         QVERIFY(waitForLine(sim, "password accepted"));
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(workers.first()));
-        QVERIFY(environ.open(QIODevice::ReadOnly));
-        const QByteArray variables = environ.readAll();
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(workers.first()));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        const QByteArray variables = environment.readAll();
         QVERIFY(variables.contains("ORVANE_CLI_PARENT="));
         QVERIFY(!variables.contains("ORVANE_PASSWORD"));
         QVERIFY(!variables.contains(mPassword.toLatin1()));

@@ -105,7 +105,10 @@ bool editTags(Page_Displays &page, const QString &address, const QString &text)
     if (!QTest::qWaitFor([&open] { return open.isNull() || !open->isVisible(); }, 5000))
         return false;
     const QStringList before = page.model()->row(address)->entry.tags;
-    QTest::qWaitFor([&] { return page.model()->row(address)->entry.tags != before; }, 500);
+    // The table may already show the new tags: a wait that ends without a
+    // change is no failure, the caller checks what is shown.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return page.model()->row(address)->entry.tags != before; }, 500));
     return true;
 }
 
