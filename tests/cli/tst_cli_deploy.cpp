@@ -264,8 +264,8 @@ private slots:
             options;
         const CliRun::Outcome r = CliRun::run(args, mHome.path(), env());
         QCOMPARE(r.exitCode, 1);
-        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        const QStringList summary = lines.mid(lines.size() - 3);
+        // FAILED lines go to standard error, in the order of the devices.
+        const QStringList summary = r.err.split('\n', Qt::SkipEmptyParts).filter(" FAILED: ");
         QCOMPARE(summary.value(0), addresses.at(0) + " FAILED: the device refused canary.bin");
         QCOMPARE(summary.value(1), addresses.at(1) + " FAILED: " + reason);
         QCOMPARE(summary.value(2), addresses.at(2) + " FAILED: " + reason);
@@ -313,7 +313,7 @@ private slots:
         const CliRun::Outcome r =
             CliRun::run({"status", "--device", "127.0.0.9"}, mHome.path(), env());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.out.trimmed(),
+        QCOMPARE(r.err.trimmed(),
                  QString("127.0.0.9 FAILED: connection refused by 127.0.0.9:8000"));
     }
 

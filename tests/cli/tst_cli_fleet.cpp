@@ -244,7 +244,7 @@ private slots:
         // Nothing to revert yet: a failure with its reason, journaled too.
         CliRun::Outcome r = cli({"revert", "--device", mFirst});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains("holds no change"), qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains("holds no change"), qPrintable(r.out + r.err));
         QCOMPARE(journal().size(), 1);
         QCOMPARE(journal().at(0).result, QString("failed"));
 
@@ -378,8 +378,8 @@ private slots:
 
         r = cli({"status", "--device", "no-such-screen.invalid", "--device", "localhost"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains("no-such-screen.invalid FAILED: cannot look up"),
-                 qPrintable(r.out));
+        QVERIFY2(r.err.contains("no-such-screen.invalid FAILED: cannot look up"),
+                 qPrintable(r.err));
         QVERIFY2(r.out.contains("localhost OK"), qPrintable(r.out));
     }
 

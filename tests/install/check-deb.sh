@@ -35,6 +35,13 @@ expected="./usr/bin/orvane
 ./usr/share/man/man1/orvane.1.gz
 ./usr/share/man/man1/orvane-cli.1.gz
 ./usr/share/metainfo/$id.metainfo.xml"
+collection=./usr/share/orvane/ansible/ansible_collections/orvane/display
+for f in galaxy.yml meta/runtime.yml playbooks/sample.yml plugins/inventory/fleet.py \
+    plugins/module_utils/orvane_cli.py plugins/modules/orvane_deploy.py \
+    plugins/modules/orvane_settings.py plugins/modules/orvane_status.py; do
+    expected="$expected
+$collection/$f"
+done
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected
 ./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"

@@ -171,7 +171,7 @@ stray=$(printf '%s\n' "$found" |
 echo "== the README's uninstall leaves only the shared directories"
 rm -f "$prefix/lib/orvane/bin/$(basename "$helper")"
 xargs rm -f <"$manifest"
-rm -r "$prefix/lib/orvane" "$prefix/share/doc/orvane"
+rm -r "$prefix/lib/orvane" "$prefix/share/doc/orvane" "$prefix/share/orvane"
 left=$(cd "$prefix" && find . -mindepth 1 ! -type d)
 [ -z "$left" ] || fail "files left after the uninstall: $left"
 empty=$(cd "$prefix" && find . -mindepth 1 -type d -empty)

@@ -27,8 +27,11 @@ options:
     choices: [cli, database]
     default: cli
   cli:
-    description: The orvane-cli program (source cli).
-    type: path
+    description:
+      - The orvane-cli program (source cli), a name looked up on the PATH or
+        a path (a plain string, so that a bare name is not made relative to
+        the current directory).
+    type: str
     default: orvane-cli
   database:
     description:
