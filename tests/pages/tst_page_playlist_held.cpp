@@ -248,7 +248,9 @@ void TestPagePlayListHeld::settingsSwitchDuringRefresh()
     const QPoint indicator =
         box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
 
-    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 300; });
+    // The state record ends as soon as it is whole: the answer comes late
+    // enough that the look at 400 ms falls inside the exchange.
+    f->device.change([](PlaylistDevice::State &s) { s.answerDelayMs = 700; });
     f->mark();
     QTimer::singleShot(150, f->page, [&] { postClick(box, indicator); });
     int during = -1;
