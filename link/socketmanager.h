@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answerassembly.h"
 #include "instructionnum.h"
 #include "linkresult.h"
 
@@ -51,7 +52,7 @@ public:
     // ends at the first window without bytes, so a slow one that keeps
     // coming may take long; the time bound only stops one without end.
     static constexpr int kMaxCollectMs = 60000;
-    static constexpr int kMaxCollectBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxCollectBytes = AnswerAssembly::kMaxBytes;
     // How much of the control connection is buffered between reads; a fast
     // sender is held back by the network instead of filling memory.
     static constexpr int kControlReadBufferBytes = 1024 * 1024;

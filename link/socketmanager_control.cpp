@@ -3,6 +3,7 @@
 
 #include "socketmanager.h"
 
+#include "answerassembly.h"
 #include "linkresult.h"
 #include "linktimings.h"
 #include "linkwaits.h"
@@ -51,20 +52,6 @@ QByteArray controlFrame(char codeByte, QByteArray payload)
 bool isQuery(InstructionNum code)
 {
     return code == GetDeviceState || code == ReadFile || code == GetUsingPlayList;
-}
-
-// Answers whose length the request fixes: once that many bytes have come
-// the answer is whole and no window needs waiting out. 0 for answers of
-// unknown length (lists, files, acknowledgements of settings).
-int knownAnswerLength(InstructionNum code, const QByteArray &payload)
-{
-    constexpr int kStateRecordBytes = 61;
-    constexpr int kPlayingIndexBytes = 5; // head and a 16-bit index
-    if (code == GetDeviceState)
-        return kStateRecordBytes;
-    if (code == GetUsingPlayList && (payload.isEmpty() || payload.at(0) == 0))
-        return kPlayingIndexBytes;
-    return 0;
 }
 
 // The text part of an answer chunk as the debug log shows it.
@@ -186,7 +173,7 @@ int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &a
     qDebug().nospace() << "Tesk: read ready, bytesAvailable: "
                        << mControlTcpSocket->bytesAvailable();
     QByteArray collected = answer;
-    if (!collectAnswer(code, knownAnswerLength(code, payload), collected))
+    if (!collectAnswer(code, AnswerAssembly::knownLength(code, payload), collected))
         return ExchangeResult::NoAnswer;
     // A late answer to an earlier request that timed out is not this one's.
     if (isQuery(code) && !isAnswerHead(collected, codeByte)) {
@@ -203,14 +190,13 @@ int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &a
 // is quitting: the request has then failed.
 bool SocketManager::collectAnswer(InstructionNum code, int knownLength, QByteArray &answer)
 {
-    const char codeByte = char(int(code) & 0xFF);
+    AnswerAssembly assembly(code, knownLength, answer, kMaxCollectBytes);
     QElapsedTimer collecting;
     collecting.start();
-    qint64 collected = 0;
     for (;;) {
         // Input is handled meanwhile; a request it makes is refused as busy,
         // and the pages hold their actions until the exchange is over.
-        if (knownLength > 0 && collected == 0) {
+        if (knownLength > 0 && assembly.received() == 0) {
             // The window ends early once the whole answer is there; what
             // follows it is dropped before the next request.
             const QDeadlineTimer window(kCollectWindowMs, Qt::PreciseTimer);
@@ -224,29 +210,25 @@ bool SocketManager::collectAnswer(InstructionNum code, int knownLength, QByteArr
         }
         // The socket buffers at most kControlReadBufferBytes; what is taken
         // from it stops at the answer bound.
-        const QByteArray chunk = mControlTcpSocket->read(kMaxCollectBytes - collected);
+        const QByteArray chunk = mControlTcpSocket->read(assembly.room());
         if (chunk.isEmpty())
             break;
-        collected += chunk.size();
         qDebug().nospace().noquote()
             << "Tesk: data.size : " << chunk.size() << " read data: " << shownText(chunk);
 
-        if (isAnswerHead(chunk, codeByte)) {
-            answer = chunk;
-        } else if (code == ReadFile) {
-            // List answers come in pieces after their head.
-            answer.append(chunk);
-        } else {
+        if (assembly.add(chunk) == AnswerAssembly::Taken::Dropped)
             qDebug() << "WARNING: wrong protocol of answer, ignore read data";
-        }
 
-        if (knownLength > 0 && isAnswerHead(answer, codeByte) && answer.size() >= knownLength)
+        if (assembly.isWhole())
             break;
-        if (collected >= kMaxCollectBytes || collecting.elapsed() >= kMaxCollectMs) {
+        if (assembly.isOverBound() || collecting.elapsed() >= kMaxCollectMs) {
             qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
-                               << collected << " bytes";
+                               << assembly.received() << " bytes";
             return false;
         }
     }
+    // Handed over only now: a copy held meanwhile would make every appended
+    // piece copy the whole answer.
+    answer = assembly.takeAnswer();
     return true;
 }

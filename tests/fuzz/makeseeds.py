@@ -15,6 +15,10 @@ def file_answer(text):
     return head(0x0B) + struct.pack(">I", len(text)) + text
 
 
+def chunks(*pieces):
+    return b"".join(bytes([len(p)]) + p for p in pieces)
+
+
 def state_record(size=61, on=1, light=15, playing=2, clock=1, sd=16000000000,
                  start=b"08:00:00", stop=b"22:30:00", angle=300, list_index=1,
                  player=3, hotspot=1, mobile=1):
@@ -109,6 +113,18 @@ SEEDS = {
         "state": b"\x0a" + head(0x0A) + b"\x01\x00",
         "other-code": b"\x0c" + head(0x0A),
         "short": b"\x0b\x35\xa4",
+    },
+    # Code, first payload byte, size bound (0: the real one), the answer held
+    # before, then chunks as a length byte and their bytes.
+    "fuzz_answerassembly": {
+        "state-whole": b"\x0a\x00\x00\x00" + chunks(state_record()),
+        "state-in-pieces": b"\x0a\x00\x00\x06cached"
+        + chunks(b"junk", state_record()[:30], state_record()[30:]),
+        "index-then-more": b"\x0c\x00\x00\x00" + chunks(head(0x0C) + b"\x00\x02", b"more"),
+        "file-pieces": b"\x0b\x03\x00\x00" + chunks(head(0x0C) + b"late", file_answer(b"a,"),
+                                                       b"b,", b"c\n", b"", b"after silence"),
+        "over-bound": b"\x0b\x00\x20\x00" + chunks(file_answer(b"x" * 20), b"y" * 40),
+        "command": b"\x06\x00\x00\x02ok" + chunks(head(0x07) + b"x", head(0x06) + b"done"),
     },
     "fuzz_devicereplies": {
         "accepted": b"1",

@@ -1,5 +1,6 @@
 // The control exchange: request frames on the wire, how answers are collected
 // and recognised, and the result codes.
+#include "answerassembly.h"
 #include "fakedevice.h"
 #include "linktestsupport.h"
 #include "netnsguard.h"
@@ -30,6 +31,8 @@ private slots:
     void staleBytesAreDiscarded();
     void answerCollection_data();
     void answerCollection();
+    void answerAssembly_data();
+    void answerAssembly();
     void debugLines_data();
     void debugLines();
     void notConnectedFailsAtOnce();
@@ -232,6 +235,60 @@ void TestLinkFrame::answerCollection()
     QByteArray answer = before;
     QCOMPARE(mLink->sendInstruction(InstructionNum(code), answer, QByteArray()), result);
     QCOMPARE(answer, after);
+}
+
+// The collection rule alone, without a device: the chunks as read, in order.
+void TestLinkFrame::answerAssembly_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("overBound");
+
+    const int real = AnswerAssembly::kMaxBytes;
+    const QByteArray record = answerHead(0x0A) + QByteArray(58, 'r');
+    const QByteArray file = answerHead(0x0B);
+
+    QTest::newRow("state record split in two is whole after the second")
+        << int(GetDeviceState) << real << QList<QByteArray>{record.left(30), record.mid(30)}
+        << record.left(30) << 61 << false << false;
+    QTest::newRow("state record in one chunk is whole")
+        << int(GetDeviceState) << real << QList<QByteArray>{"junk", record} << record << 65 << true
+        << false;
+    QTest::newRow("file pieces follow their head, a later head starts the answer again")
+        << int(ReadFile) << real
+        << QList<QByteArray>{file + "a,", "b,", answerHead(0x0B) + "new", "c"} << file + "newc"
+        << 14 << false << false;
+    QTest::newRow("bytes past the bound are not taken")
+        << int(ReadFile) << 10 << QList<QByteArray>{file + "1234", "56789"} << file + "1234567"
+        << 10 << false << true;
+    QTest::newRow("a head cut by the bound is no head")
+        << int(GetUsingPlayList) << 2 << QList<QByteArray>{answerHead(0x0C) + bytes({0x00, 0x02})}
+        << QByteArray() << 2 << false << true;
+}
+
+void TestLinkFrame::answerAssembly()
+{
+    QFETCH(int, code);
+    QFETCH(int, bound);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, received);
+    QFETCH(bool, whole);
+    QFETCH(bool, overBound);
+
+    const auto instruction = InstructionNum(code);
+    AnswerAssembly assembly(instruction, AnswerAssembly::knownLength(instruction, QByteArray()),
+                            QByteArray(), bound);
+    for (const QByteArray &chunk : chunks)
+        assembly.add(chunk);
+    QCOMPARE(assembly.answer(), answer);
+    QCOMPARE(assembly.received(), received);
+    QCOMPARE(assembly.isWhole(), whole);
+    QCOMPARE(assembly.isOverBound(), overBound);
 }
 
 void TestLinkFrame::debugLines_data()
