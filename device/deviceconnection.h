@@ -38,7 +38,7 @@ public:
     DeviceInfo &getDeviceInfo() { return mDeviceInfo; }
     const QList<DeviceItem> &searchedDevices() const { return mSearchedDeviceList; }
     // Why the last attempt failed, in a sentence with the address
-    // ("connection refused by 10.0.0.7:8000", "no answer within 5 s from
+    // ("connection refused by 192.168.43.1:8000", "no answer within 5 s from
     // ..."); empty after a success. The result integers stay as they are.
     QString lastFailureReason() const { return mLastFailure; }
 

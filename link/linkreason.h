@@ -7,7 +7,7 @@
 // so that callers pass them on instead of guessing from a number.
 namespace LinkReason {
 
-// A connection that never came up: "connection refused by 10.0.0.7:8000".
+// A connection that never came up: "connection refused by 192.168.43.1:8000".
 QString connectionFailed(QAbstractSocket::SocketError error, const QString &peer,
                          const QString &systemText);
 

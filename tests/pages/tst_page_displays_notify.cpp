@@ -35,9 +35,9 @@ public slots:
         shown.append({summary, body});
         return uint(shown.size());
     }
-    QString GetServerInformation(QString &vendor, QString &version, QString &spec)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
-        vendor = version = spec = QStringLiteral("test");
+        vendor = version = protocolVersion = QStringLiteral("test");
         return QStringLiteral("test");
     }
 };
