@@ -4,11 +4,11 @@
 #include "devicelistfile.h"
 #include "fleetdatabase.h"
 #include "fleetselection.h"
+#include "fleettext.h"
 #include "inventory.h"
 #include "journal.h"
 #include "passwordcommands.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -29,48 +29,6 @@ int fail(const QString &reason)
 void printJson(const QJsonObject &object)
 {
     printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
-QString tagText(const DeviceRecord &record)
-{
-    QStringList tags;
-    for (auto it = record.tags.constBegin(); it != record.tags.constEnd(); ++it)
-        tags << it.key() + QLatin1Char('=') + it.value();
-    return tags.join(QLatin1Char(' '));
-}
-
-QString recordLine(const DeviceRecord &r)
-{
-    const QString dash = QStringLiteral("-");
-    QString line = QStringLiteral("%1  %2  %3  %4  %5")
-                       .arg(r.address, r.model.isEmpty() ? dash : r.model, r.mode,
-                            r.name.isEmpty() ? dash : r.name, tagText(r))
-                       .trimmed();
-    if (!r.note.isEmpty())
-        line += QStringLiteral("  # ") + r.note;
-    return line;
-}
-
-// "in_use old.txt -> new.txt" for the keys before and after hold.
-QString diffText(const JournalEntry &e)
-{
-    QStringList keys = e.before.keys() + e.after.keys();
-    keys.removeDuplicates();
-    QStringList parts;
-    for (const QString &key : qAsConst(keys)) {
-        const auto text = [](const QJsonValue &v) {
-            if (v.isUndefined())
-                return QStringLiteral("-");
-            if (v.isString())
-                return v.toString();
-            // Numbers, switches and lists as JSON writes them.
-            const QByteArray array = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-            return QString::fromUtf8(array.mid(1, array.size() - 2));
-        };
-        parts << QStringLiteral("%1 %2 -> %3")
-                     .arg(key, text(e.before.value(key)), text(e.after.value(key)));
-    }
-    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -105,7 +63,7 @@ int FleetCommands::inventory(const CliRequest &r)
         if (result.ok())
             result = inventory.find(address, record);
         if (result.ok())
-            printLine(stdout, recordLine(record));
+            printLine(stdout, FleetText::recordLine(record));
     } else if (what == QLatin1String("remove")) {
         result = inventory.remove(address);
     } else if (what == QLatin1String("tag")) {
@@ -141,7 +99,7 @@ int FleetCommands::inventory(const CliRequest &r)
             else if (what == QLatin1String("export"))
                 std::fputs(DeviceListFile::write({record}).toUtf8().constData(), stdout);
             else
-                printLine(stdout, recordLine(record));
+                printLine(stdout, FleetText::recordLine(record));
         }
     }
     return result.ok() ? 0 : fail(result.reason);
@@ -172,19 +130,7 @@ int FleetCommands::journal(CliRequest &r)
             printJson(e.toJson());
             continue;
         }
-        QStringList fields{e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           e.user,
-                           e.program,
-                           e.device,
-                           e.name.isEmpty() ? "-" : e.name,
-                           e.command,
-                           e.result};
-        const QString diff = diffText(e);
-        if (!diff.isEmpty())
-            fields << diff;
-        if (!e.reason.isEmpty())
-            fields << e.reason;
-        printLine(stdout, fields.join(QStringLiteral("  ")));
+        printLine(stdout, FleetText::journalLine(e));
     }
     return 0;
 }

@@ -107,6 +107,9 @@ QList<QJsonObject> JobRunner::run()
         mResults[i] = failure(i, why);
         mResults[i].insert(QStringLiteral("started"), false);
         mPrinter.result(mResults.at(i));
+        // Journaled as failed too: the journal shows every device the
+        // command was meant for.
+        emit deviceEnded(mResults.at(i));
     }
     if (!mStopSignal)
         rememberTypedPasswords();

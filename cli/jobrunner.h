@@ -58,7 +58,8 @@ public:
     static constexpr int kStopGraceMs = 10000;
 
 signals:
-    // One device's result, as it ends.
+    // One device's result, as it ends; a device never started (the rollout
+    // held it back, or a signal stopped the run) at the run's end.
     void deviceEnded(const QJsonObject &result);
 
 private:

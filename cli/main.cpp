@@ -165,6 +165,7 @@ int runDevices(CliRequest &request, JournalWriter &journal)
                                 {QStringLiteral("started"), false},
                                 {QStringLiteral("error"), error}});
                 printer.result(results.constLast());
+                journal.add(results.constLast());
             }
             printer.summary(results);
             return 1;

@@ -10,17 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
-
-// As long as the window waits for another copy's save.
-constexpr int kLockWaitMs = 2000;
 
 QString storePath()
 {
@@ -89,40 +83,24 @@ QString PasswordCommands::set(const QString &address)
 
 QString PasswordCommands::forget(const QString &address)
 {
-    const QString path = storePath();
-    if (QFileInfo(path).isSymLink())
-        return QStringLiteral("%1 is a link; it is left alone").arg(path);
-    // The window and other runs take the same lock while they rewrite it.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
-        return QStringLiteral("%1 is locked by another copy of the program").arg(path);
-    QFile current(path);
-    if (!current.open(QIODevice::ReadOnly))
+    PasswordStore store(storePath());
+    store.load();
+    // A link or anything but a plain file is neither read nor rewritten.
+    if (store.problem() != PasswordStore::FileProblem::None)
+        return store.problemText();
+    if (!store.forget(address))
         return QStringLiteral("no password is remembered for %1").arg(address);
-    PasswordFile::Entries entries = PasswordFile::parse(current.readAll());
-    current.close();
-    bool found = false;
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (it->addresses.removeAll(address) == 0) {
-            ++it;
-            continue;
-        }
-        found = true;
-        it = it->addresses.isEmpty() ? entries.erase(it) : std::next(it);
+    if (store.save())
+        return QString();
+    switch (store.problem()) {
+    case PasswordStore::FileProblem::Locked:
+        return QStringLiteral("%1 is locked by another copy of the program; nothing was forgotten")
+            .arg(storePath());
+    case PasswordStore::FileProblem::NotPlainFile:
+        return store.problemText();
+    case PasswordStore::FileProblem::None:
+    case PasswordStore::FileProblem::NotWritten:
+        break;
     }
-    if (!found)
-        return QStringLiteral("no password is remembered for %1").arg(address);
-
-    const QByteArray content = PasswordFile::serialize(entries);
-    QSaveFile file(path);
-    // Created owner-only from the start: it holds the other passwords.
-    const mode_t oldMask = ::umask(077);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    ::umask(oldMask);
-    if (!opened || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(content) != content.size() || !file.flush() || !file.commit()) {
-        file.cancelWriting();
-        return QStringLiteral("cannot write %1").arg(path);
-    }
-    return QString();
+    return QStringLiteral("cannot write %1; nothing was forgotten").arg(storePath());
 }

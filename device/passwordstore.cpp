@@ -66,8 +66,24 @@ void PasswordStore::load()
     qDebug().noquote() << "mPasswordMap: " + mEntries.keys().join(QLatin1Char(' '));
 }
 
+bool PasswordStore::forgetIn(PasswordFile::Entries &entries, const QString &address)
+{
+    bool found = false;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (address.isEmpty() || it->addresses.removeAll(address) == 0) {
+            ++it;
+            continue;
+        }
+        found = true;
+        it = it->addresses.isEmpty() ? entries.erase(it) : std::next(it);
+    }
+    return found;
+}
+
 bool PasswordStore::apply(PasswordFile::Entries &entries, const Remembered &remembered)
 {
+    if (remembered.forget)
+        return forgetIn(entries, remembered.address);
     const auto known = entries.constFind(remembered.name);
     RememberedPassword entry{remembered.password, {}};
     if (known != entries.constEnd() && !known->addresses.isEmpty()) {
@@ -107,6 +123,15 @@ bool PasswordStore::remember(const QString &name, const QString &password, const
     if (!apply(mEntries, remembered))
         return false;
     mChanged.append(remembered);
+    return true;
+}
+
+bool PasswordStore::forget(const QString &address)
+{
+    const Remembered forgotten{QString(), QString(), address, true};
+    if (!forgetIn(mEntries, address))
+        return false;
+    mChanged.append(forgotten);
     return true;
 }
 

@@ -46,6 +46,12 @@ public:
     // when the entry is left alone or could not be stored in the file.
     bool remember(const QString &name, const QString &password, const QString &address = QString());
 
+    // Forgets `address`: it leaves every entry that lists it, and an entry
+    // left without addresses goes. Entries of an older file, which list no
+    // address, are kept. False, and nothing changed, when no entry lists it.
+    // Like remember(), it reaches the file with the next save().
+    bool forget(const QString &address);
+
     // Rewrites the whole file, atomically and under a lock, from what it
     // holds now merged with the memory: what was remembered here since the
     // last load or save is applied to the file's entries by the same rule
@@ -64,16 +70,20 @@ public:
     QString problemText() const;
 
 private:
+    // A password remembered, or an address forgotten (`forget`, with no
+    // name or password).
     struct Remembered
     {
         QString name;
         QString password;
         QString address;
+        bool forget = false;
     };
 
-    // Applies one remembered password to `entries` by the rule above; false
-    // when it is left alone.
+    // Applies one remembered password (or forgotten address) to `entries`
+    // by the rules above; false when it is left alone.
     static bool apply(PasswordFile::Entries &entries, const Remembered &remembered);
+    static bool forgetIn(PasswordFile::Entries &entries, const QString &address);
     // The file's entries as they are now, with those remembered here since
     // the last load or save applied to them.
     PasswordFile::Entries mergedWithFile();

@@ -23,6 +23,7 @@ int gFirstAnswerMs = fromEnvironment(0, LinkTimings::kFirstAnswerMs);
 int gCollectWindowMs = fromEnvironment(1, LinkTimings::kCollectWindowMs);
 // Shrinks with the first-answer wait, as setForTests has it.
 int gStoreWaitMs = LinkTimings::kStoreWaitMs * gFirstAnswerMs / LinkTimings::kFirstAnswerMs;
+int gAnswerBoundMs = LinkTimings::kAnswerBoundMs;
 
 } // namespace
 
@@ -41,6 +42,16 @@ const int &collectWindowMs()
 const int &storeWaitMs()
 {
     return gStoreWaitMs;
+}
+
+const int &answerBoundMs()
+{
+    return gAnswerBoundMs;
+}
+
+void setAnswerBoundForTests(int answerBoundMs)
+{
+    gAnswerBoundMs = answerBoundMs;
 }
 
 void setForTests(int firstAnswerMs, int collectWindowMs)

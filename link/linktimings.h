@@ -14,12 +14,20 @@ constexpr int kCollectWindowMs = 200;
 // lists it (a playlist is read back for this long).
 constexpr int kStoreWaitMs = 3000;
 
+// How long one answer may keep coming from a device that never falls
+// silent before the request counts as failed.
+constexpr int kAnswerBoundMs = 60000;
+
 const int &firstAnswerMs();
 const int &collectWindowMs();
 const int &storeWaitMs();
+const int &answerBoundMs();
 
 // For tests only. The store wait shrinks with the first-answer wait, so a
 // suite that shortens the link never waits out a device's full store time.
 void setForTests(int firstAnswerMs, int collectWindowMs);
+// For tests only: the suite that checks where an endless answer stops waits
+// out a shorter bound.
+void setAnswerBoundForTests(int answerBoundMs);
 
 } // namespace LinkTimings

@@ -3,6 +3,7 @@
 #include "answerassembly.h"
 #include "instructionnum.h"
 #include "linkresult.h"
+#include "linktimings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,7 +52,7 @@ public:
     // silent; an answer that goes past them is a failed request. An answer
     // ends at the first window without bytes, so a slow one that keeps
     // coming may take long; the time bound only stops one without end.
-    static constexpr int kMaxCollectMs = 60000;
+    static constexpr int kMaxCollectMs = LinkTimings::kAnswerBoundMs;
     static constexpr int kMaxCollectBytes = AnswerAssembly::kMaxBytes;
     // How much of the control connection is buffered between reads; a fast
     // sender is held back by the network instead of filling memory.

@@ -221,7 +221,7 @@ bool SocketManager::collectAnswer(InstructionNum code, int knownLength, QByteArr
 
         if (assembly.isWhole())
             break;
-        if (assembly.isOverBound() || collecting.elapsed() >= kMaxCollectMs) {
+        if (assembly.isOverBound() || collecting.elapsed() >= LinkTimings::answerBoundMs()) {
             qDebug().nospace() << "WARNING: answer does not end, stop collecting after "
                                << assembly.received() << " bytes";
             return false;

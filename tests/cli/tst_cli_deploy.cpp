@@ -32,6 +32,18 @@ private:
         return e;
     }
 
+    // "DEVICE RESULT: REASON" for each row of this test's journal, oldest
+    // first, as `journal --json` reads them.
+    QStringList journalRows() const
+    {
+        const CliRun::Outcome r = CliRun::run({"journal", "--json"}, mHome.path(), env());
+        QStringList rows;
+        for (const QJsonObject &o : r.objects())
+            rows << o.value("device").toString() + ' ' + o.value("result").toString() + ": " +
+                        o.value("reason").toString();
+        return rows;
+    }
+
     QString file(const QString &name, const QByteArray &content)
     {
         const QString path = mHome.filePath(name);
@@ -272,6 +284,11 @@ private slots:
         for (int i = 1; i < 3; ++i)
             QVERIFY2(!sims[i].output().contains("control connection from"),
                      qPrintable(sims[i].output()));
+        // Every device has its journal row, those never started too.
+        QCOMPARE(journalRows(),
+                 (QStringList{addresses.at(0) + " failed: the device refused canary.bin",
+                              addresses.at(1) + " failed: " + reason,
+                              addresses.at(2) + " failed: " + reason}));
 
         const CliRun::Outcome json = CliRun::run(args + QStringList{"--json"}, mHome.path(), env());
         const QList<QJsonObject> objects = json.objects();
@@ -305,6 +322,9 @@ private slots:
             QCOMPARE(o.value("error").toString(),
                      QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(broken));
         }
+        const QString why = QStringLiteral("cannot convert %1 (ffmpeg failed)").arg(broken);
+        QCOMPARE(journalRows(),
+                 (QStringList{"192.168.2.1 failed: " + why, "192.168.0.1 failed: " + why}));
     }
 
     void refusedConnectionSaysSo()

@@ -72,16 +72,27 @@ private:
         return env;
     }
 
-    // orvane-cli started, not waited for.
-    void start(QProcess &cli, const QStringList &arguments)
+    // orvane-cli started, not waited for, with `extra` in its environment.
+    void start(QProcess &cli, const QStringList &arguments,
+               const QProcessEnvironment &extra = QProcessEnvironment())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", mHome.path());
         env.remove("XDG_DATA_HOME");
         env.insert("ORVANE_PASSWORD", mPassword);
+        env.insert("XDG_CACHE_HOME", cacheHome());
+        env.insert(extra);
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(ORVANE_CLI_PATH), arguments);
         cli.closeWriteChannel();
+    }
+
+    QString cacheHome() const { return mHome.filePath("cache"); }
+
+    // The folders runs stage their files in, each removed at its run's end.
+    QStringList stageFolders() const
+    {
+        return QDir(cacheHome() + "/orvane/content").entryList({"stage-*"}, QDir::Dirs);
     }
 
     static bool waitForLine(SimProcess &sim, const QString &text, int ms = 60000)
@@ -227,40 +238,85 @@ private slots:
     }
 
     // A worker that dies has its last words on standard error reported with
-    // its failure: here the converter's, which writes to the worker's.
+    // its failure, and only its own. The dynamic loader writes them here:
+    // asked to trace its work (LD_DEBUG), it writes a line for each library
+    // of every process of the run, each line with its process id, to that
+    // process's standard error. Without the worker's standard error kept,
+    // the worker's id shows nowhere in what orvane-cli prints.
+    void killedWorkersLastLinesReported_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("plain, SIGKILL")
+            << false << int(SIGKILL) << "the worker ended by signal 9 (Killed)";
+        QTest::newRow("plain, SIGSEGV")
+            << false << int(SIGSEGV) << "the worker ended by signal 11 (Segmentation fault)";
+        QTest::newRow("json, SIGKILL")
+            << true << int(SIGKILL) << "the worker ended by signal 9 (Killed)";
+    }
+
     void killedWorkersLastLinesReported()
     {
-        QSKIP("Media are now converted in the parent before any worker starts, so no converter "
-              "writes to a worker's standard error any more; this needs another writer.");
-        const QString clip = mHome.filePath("clip.mp4");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                "testsrc=size=1280x720:rate=30:duration=20", clip});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QFETCH(bool, json);
+        QFETCH(int, signal);
+        QFETCH(QString, reason);
         SimProcess sim;
-        QVERIFY(CliRun::startNetDevice(sim, mAddress, mPassword));
+        // The worker waits for an answer that never comes.
+        QVERIFY(CliRun::startNetDevice(sim, mAddress, mPassword, {"--fault", "silent"}));
         QProcess cli;
-        start(cli, {"upload", clip, "--model", "63K", "--device", mAddress});
+        QProcessEnvironment tracing;
+        tracing.insert("LD_DEBUG", "libs");
+        QStringList arguments{"status", "--device", mAddress};
+        if (json)
+            arguments << "--json";
+        start(cli, arguments, tracing);
         QVERIFY(cli.waitForStarted());
-        QList<qint64> workers;
-        QTRY_VERIFY_WITH_TIMEOUT(!(workers = workersOf(cli.processId())).isEmpty(), 20000);
-        QList<qint64> converters;
-        QTRY_VERIFY_WITH_TIMEOUT(!(converters = workersOf(workers.first())).isEmpty(), 30000);
-        // The converter has written its first words.
-        const auto written = [&converters] {
-            QFile io(QStringLiteral("/proc/%1/io").arg(converters.first()));
-            return io.open(QIODevice::ReadOnly) && !io.readAll().contains("\nwchar: 0\n");
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 30000);
-        QCOMPARE(::kill(pid_t(workers.first()), SIGKILL), 0);
+        QVERIFY2(waitForLine(sim, "fault silent"), qPrintable(sim.output()));
+        const QList<qint64> workers = workersOf(cli.processId());
+        QCOMPARE(workers.size(), 1);
+        QCOMPARE(::kill(pid_t(workers.first()), signal), 0);
         QVERIFY(cli.waitForFinished(60000));
-        ::kill(pid_t(converters.first()), SIGKILL);
         QCOMPARE(cli.exitCode(), 1);
+        const QString workerTag = QStringLiteral(" %1:").arg(workers.first());
+        const QString parentTag = QStringLiteral(" %1:").arg(cli.processId());
         const QString err = QString::fromUtf8(cli.readAllStandardError());
-        QVERIFY2(err.startsWith(mAddress + " FAILED: the worker ended by signal 9 (Killed)\n"),
-                 qPrintable(err));
-        QVERIFY2(err.contains("\n  ffmpeg version"), qPrintable(err));
+        // The loader's lines name their process: the parent's own go to its
+        // standard error as ever.
+        QVERIFY2(err.contains(parentTag), qPrintable(err));
+
+        QStringList kept;
+        if (json) {
+            const QList<QJsonObject> objects =
+                CliRun::Outcome{1, QString::fromUtf8(cli.readAllStandardOutput()), {}}.objects();
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects.first().value("error").toString(), reason);
+            for (const QJsonValue &line : objects.first().value("worker_stderr").toArray())
+                kept << line.toString();
+        } else {
+            const QString failed = mAddress + " FAILED: " + reason + '\n';
+            const int at = err.indexOf(failed);
+            QVERIFY2(at >= 0, qPrintable(err));
+            // The lines under the failure, indented, up to the next line of
+            // orvane-cli's own.
+            for (const QString &line : err.mid(at + failed.size()).split('\n')) {
+                if (!line.startsWith("  ") || line.contains(parentTag))
+                    break;
+                kept << line;
+            }
+        }
+        QVERIFY2(!kept.isEmpty(), qPrintable(err));
+        QVERIFY(kept.size() <= 20);
+        for (const QString &line : qAsConst(kept)) {
+            QVERIFY2(line.contains(workerTag), qPrintable(line));
+            QVERIFY2(!holdsControl(line) || json, qPrintable(line));
+        }
+        // Only under its failure: the worker's standard error is its
+        // parent's to report.
+        if (!json)
+            QCOMPARE(err.count(workerTag), kept.size());
+        else
+            QVERIFY2(!err.contains(workerTag), qPrintable(err));
     }
 
     // A signal during a deploy: the workers stop at their next safe step,
@@ -327,6 +383,17 @@ private slots:
         // Everything the worker sent was handled before its connection's end.
         QTRY_VERIFY(sim.output().contains("control connection closed"));
         QVERIFY2(!sim.output().contains("SetUsingPlayList"), qPrintable(sim.output()));
+
+        // A stopped run removes its stage folder; a killed one cannot, and
+        // the next run removes it.
+        if (signal == SIGKILL) {
+            QCOMPARE(stageFolders().size(), 1);
+            QProcess next;
+            // Nothing listens there: it fails at once.
+            start(next, {"status", "--device", "127.0.0.9"});
+            QVERIFY(next.waitForFinished(60000));
+        }
+        QCOMPARE(stageFolders(), QStringList());
     }
 };
 

@@ -1,3 +1,6 @@
+#include "devicerecord.h"
+#include "fleettext.h"
+#include "journalentry.h"
 #include "resultprinter.h"
 #include "terminaltext.h"
 
@@ -44,6 +47,61 @@ QJsonObject resultWith(const QString &command, const QString &text)
         r.insert("log", "first line\r\n" + text + "\r\nlast line\r\n");
     }
     return r;
+}
+
+struct Hostile
+{
+    const char *name;
+    QString text;
+    QString shown; // as the terminal must show it
+};
+
+// What a device (or a list the user imported) may slip into a name.
+QList<Hostile> hostileTexts()
+{
+    return {
+        {"clear screen", "x\x1b[2Jy.mp4", "x\\x1b[2Jy.mp4"},
+        {"clipboard", "\x1b]52;c;cm0gLXJm\x07.txt", "\\x1b]52;c;cm0gLXJm\\a.txt"},
+        {"link", "\x1b]8;;http://e.test\x1b\\a\x1b]8;;\x1b\\",
+         "\\x1b]8;;http://e.test\\x1b\\\\a\\x1b]8;;\\x1b\\\\"},
+        {"carriage return", "evil\r192.168.2.1 OK", "evil\\r192.168.2.1 OK"},
+        {"C1 CSI", QString(QChar(0x9b)) + "2J", "\\x9b2J"},
+        {"bidi override", QString(QChar(0x202e)) + "4pm.txt", "\\u202e4pm.txt"},
+    };
+}
+
+// The plain line `inventory list` or `journal` prints with `text` in the
+// field `field`.
+QString fleetLineWith(const QString &field, const QString &text)
+{
+    if (field.startsWith("inventory")) {
+        DeviceRecord r{"192.168.2.1", "net", "57M_4G", "ORV_1", {{"site", "hall"}}, "lobby"};
+        if (field == "inventory name")
+            r.name = text;
+        else if (field == "inventory tag")
+            r.tags.insert("floor", text);
+        else if (field == "inventory note")
+            r.note = text;
+        return FleetText::recordLine(r);
+    }
+    JournalEntry e;
+    e.time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    e.user = "ana";
+    e.program = JournalEntry::kCli;
+    e.device = "192.168.2.1";
+    e.name = "ORV_1";
+    e.command = "use";
+    e.result = JournalEntry::kFailed;
+    e.before = {{"in_use", "a.txt"}};
+    e.after = {{"in_use", "b.txt"}};
+    e.reason = "the device refused";
+    if (field == "journal name")
+        e.name = text;
+    else if (field == "journal diff")
+        e.after = {{"in_use", text}};
+    else if (field == "journal reason")
+        e.reason = text;
+    return FleetText::journalLine(e);
 }
 
 } // namespace
@@ -105,22 +163,8 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        const struct
-        {
-            const char *name;
-            QString text;
-            QString shown;
-        } hostile[] = {
-            {"clear screen", "x\x1b[2Jy.mp4", "x\\x1b[2Jy.mp4"},
-            {"clipboard", "\x1b]52;c;cm0gLXJm\x07.txt", "\\x1b]52;c;cm0gLXJm\\a.txt"},
-            {"link", "\x1b]8;;http://e.test\x1b\\a\x1b]8;;\x1b\\",
-             "\\x1b]8;;http://e.test\\x1b\\\\a\\x1b]8;;\\x1b\\\\"},
-            {"carriage return", "evil\r192.168.2.1 OK", "evil\\r192.168.2.1 OK"},
-            {"C1 CSI", QString(QChar(0x9b)) + "2J", "\\x9b2J"},
-            {"bidi override", QString(QChar(0x202e)) + "4pm.txt", "\\u202e4pm.txt"},
-        };
         for (const char *command : {"videos", "playlists", "show", "status", "log"}) {
-            for (const auto &h : hostile)
+            for (const Hostile &h : hostileTexts())
                 QTest::addRow("%s, %s", command, h.name) << command << h.text << h.shown;
         }
     }
@@ -135,6 +179,30 @@ private slots:
         QVERIFY2(out.contains(shown), qPrintable(out));
         for (const QString &line : out.split('\n'))
             QVERIFY2(!holdsControl(line), qPrintable(line));
+    }
+
+    // `inventory list` and `journal` show what devices reported, and what
+    // an imported list held, as text too.
+    void hostileTextInFleetLines_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        for (const char *field : {"inventory name", "inventory tag", "inventory note",
+                                  "journal name", "journal diff", "journal reason"}) {
+            for (const Hostile &h : hostileTexts())
+                QTest::addRow("%s, %s", field, h.name) << field << h.text << h.shown;
+        }
+    }
+
+    void hostileTextInFleetLines()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString line = fleetLineWith(field, text);
+        QVERIFY2(line.contains(shown), qPrintable(line));
+        QVERIFY2(!holdsControl(line), qPrintable(line));
     }
 
     void statusPlaylistLine_data()

@@ -258,6 +258,88 @@ private slots:
             expected);
     }
 
+    // Forgetting an address takes it off every entry that lists it; an
+    // entry left without addresses goes, and so does nothing else.
+    void forgetAddress_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("forgotten");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray two = "dev,dddddddd,10.0.0.1,10.0.0.2\nother,oooooooo,10.0.0.3\n";
+        QTest::newRow("one of two addresses")
+            << two << "10.0.0.1" << true
+            << QByteArray("dev,dddddddd,10.0.0.2\nother,oooooooo,10.0.0.3\n");
+        QTest::newRow("the only address: the entry goes")
+            << two << "10.0.0.3" << true << QByteArray("dev,dddddddd,10.0.0.1,10.0.0.2\n");
+        QTest::newRow("listed by two entries")
+            << QByteArray("a,aaaaaaaa,10.0.0.1\nb,bbbbbbbb,10.0.0.1,10.0.0.9\n") << "10.0.0.1"
+            << true << QByteArray("b,bbbbbbbb,10.0.0.9\n");
+        QTest::newRow("not listed") << two << "10.0.0.4" << false << two;
+        // An old entry lists no address: it is offered nowhere, and kept.
+        QTest::newRow("entry without addresses")
+            << QByteArray("old,llllllll\n") << "10.0.0.1" << false << QByteArray("old,llllllll\n");
+        QTest::newRow("no address given") << two << "" << false << two;
+    }
+
+    void forgetAddress()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, address);
+        QFETCH(bool, forgotten);
+        QFETCH(QByteArray, after);
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore store(path);
+        store.load();
+        QCOMPARE(store.forget(address), forgotten);
+        QVERIFY(store.save());
+        QCOMPARE(readAll(path), after);
+        QCOMPARE(modeBits(path), 0600);
+        for (const RememberedPassword &entry : store.entries())
+            QVERIFY(address.isEmpty() || !entry.addresses.contains(address));
+    }
+
+    // A forget applies to the file as it is at the save: what another copy
+    // saved meanwhile stays, less the forgotten address.
+    void forgetKeepsOtherCopysEntries()
+    {
+        const QString path = mDir->filePath("password.txt");
+        writeFile(path, "dev,dddddddd,10.0.0.1\n",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        PasswordStore forgetting(path);
+        PasswordStore other(path);
+        forgetting.load();
+        other.load();
+        QVERIFY(forgetting.forget("10.0.0.1"));
+        QVERIFY(other.remember("dev", "dddddddd", "10.0.0.2"));
+        QVERIFY(other.remember("new", "nnnnnnnn", "10.0.0.5"));
+        QVERIFY(other.save());
+        QVERIFY(forgetting.save());
+        QCOMPARE(readAll(path), QByteArray("dev,dddddddd,10.0.0.2\nnew,nnnnnnnn,10.0.0.5\n"));
+    }
+
+    // Regression: forgetting through a link rewrote the link's target.
+    void forgetThroughLinkRefused()
+    {
+        const QString path = mDir->filePath("password.txt");
+        const QString target = mDir->filePath("target");
+        const QByteArray targetBytes = "dev,tttttttt,10.0.0.1\n";
+        writeFile(target, targetBytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(QFile::link(target, path));
+        PasswordStore store(path);
+        store.load();
+        QCOMPARE(store.problem(), PasswordStore::FileProblem::NotPlainFile);
+        QVERIFY(!store.forget("10.0.0.1"));
+        // Even with the address in memory, the save does not go through.
+        QVERIFY(store.remember("dev", "tttttttt", "10.0.0.1"));
+        QVERIFY(store.forget("10.0.0.1"));
+        QVERIFY(!store.save());
+        QCOMPARE(store.problem(), PasswordStore::FileProblem::NotPlainFile);
+        QCOMPARE(readAll(target), targetBytes);
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
     // Entries whose line would not read back are refused and change nothing.
     void unstorableEntryRefused_data()
     {

@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 // The content cache with the real transcoder: the same bytes on every run,
 // one conversion per source and panel size, damaged entries converted
 // again, and the least recently used entries removed first.
@@ -28,6 +33,8 @@ private slots:
     void maxBytesFromEnvironment_data();
     void maxBytesFromEnvironment();
     void stageNamesTheFileAsTheDeviceStoresIt();
+    void abandonedStageRemoved_data();
+    void abandonedStageRemoved();
 
 private:
     QString cacheIn(const QString &name) const { return mWork.filePath(name); }
@@ -243,6 +250,82 @@ void TestContentCache::stageNamesTheFileAsTheDeviceStoresIt()
         QCOMPARE(TestFiles::readFile(stagedPath), bytes);
     }
     QVERIFY(!QFile::exists(stagedPath));
+}
+
+// A run killed before it removed its stage folder leaves it; the next run
+// removes it, and nothing another run still uses.
+void TestContentCache::abandonedStageRemoved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("its run ended: owner file not held") << "owner gone" << true;
+    QTest::newRow("its run is alive: owner file held") << "owner holds" << false;
+    QTest::newRow("a stage of this process") << "live stage" << false;
+    QTest::newRow("no owner file, just made") << "ownerless, new" << false;
+    QTest::newRow("no owner file, two days old") << "ownerless, old" << true;
+    QTest::newRow("a link named like a stage") << "link" << false;
+    QTest::newRow("another folder") << "other" << false;
+}
+
+void TestContentCache::abandonedStageRemoved()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    const QString cache = cacheIn(QStringLiteral("abandoned-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(cache));
+    std::unique_ptr<ContentStage> live;
+    QString folder = cache + "/stage-Ab12Cd";
+    QString kept; // what must outlive the clean-up in any case
+    int held = -1;
+    if (kind == "live stage") {
+        live = std::make_unique<ContentStage>(cache);
+        folder = live->path();
+    } else if (kind == "link") {
+        kept = mWork.filePath("linked-" + kind);
+        QVERIFY(QDir().mkpath(kept));
+        QVERIFY(TestFiles::writeFile(kept + "/a.mp4", "bytes"));
+        folder = cache + "/stage-link";
+        QVERIFY(QFile::link(kept, folder));
+    } else {
+        if (kind == "other")
+            folder = cache + "/Promo-512x512";
+        QVERIFY(QDir().mkpath(folder + "/512x512"));
+        QVERIFY(TestFiles::writeFile(folder + "/512x512/a.mp4", "bytes"));
+    }
+    if (kind.startsWith("owner") || kind == "other") {
+        const QString owner = folder + '/' + ContentStage::kOwnerFile;
+        QVERIFY(TestFiles::writeFile(owner, ""));
+        if (kind == "owner holds") {
+            held = ::open(QFile::encodeName(owner).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    if (kind == "ownerless, old") {
+        const timeval twoDaysAgo{QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, 0};
+        const timeval times[2] = {twoDaysAgo, twoDaysAgo};
+        QCOMPARE(::utimes(QFile::encodeName(folder).constData(), times), 0);
+    }
+
+    // A new run's stage cleans up as it is made.
+    {
+        ContentStage next(cache);
+        QVERIFY(QFileInfo(next.path()).isDir());
+        QCOMPARE(QFileInfo::exists(folder), !removed);
+        if (!removed)
+            QCOMPARE(QFileInfo(folder).isSymLink(), kind == "link");
+    }
+    if (!kept.isEmpty())
+        QCOMPARE(TestFiles::readFile(kept + "/a.mp4"), QByteArray("bytes"));
+    if (held >= 0) {
+        // Once its run ends, the next one removes it.
+        ::close(held);
+        QCOMPARE(ContentStage::removeAbandoned(cache), 1);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    // Every stage made here went with its object.
+    const QStringList left = QDir(cache).entryList({"stage-*"}, QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(left.size(), int(!removed && kind != "owner holds" && kind != "other"));
 }
 
 QTEST_GUILESS_MAIN(TestContentCache)

@@ -34,6 +34,8 @@ private slots:
     void neverSilentDeviceStaysBounded();
 
 private:
+    static constexpr int kShortAnswerBoundMs = 4000;
+
     std::unique_ptr<FakeDevice> mDevice;
     SocketManager *mLink = SocketManager::getInstance();
 };
@@ -47,6 +49,7 @@ void TestLinkEndless::init()
 void TestLinkEndless::cleanup()
 {
     LinkTimings::setForTests(LinkTimings::kFirstAnswerMs, LinkTimings::kCollectWindowMs);
+    LinkTimings::setAnswerBoundForTests(LinkTimings::kAnswerBoundMs);
     mDevice.reset();
 }
 
@@ -119,6 +122,10 @@ void TestLinkEndless::neverSilentDeviceStaysBounded_data()
 void TestLinkEndless::neverSilentDeviceStaysBounded()
 {
     QFETCH(EndlessPeer::Pace, pace);
+    // Where the time bound ends an answer, not how long it is: a trickle
+    // waits out a bound of a few seconds instead of the real minute. The
+    // flood ends at the byte bound well before either.
+    LinkTimings::setAnswerBoundForTests(kShortAnswerBoundMs);
     mDevice.reset();
     EndlessPeer peer(QStringLiteral("192.168.2.1"), 8000, answerHead(0x0B), pace);
     QVERIFY(peer.listening());
@@ -129,7 +136,14 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     ProcessStats::resetPeakMemory();
     const qint64 peakBefore = ProcessStats::peakMemory();
     QVERIFY(peakBefore > 0);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^WARNING: answer does not end"));
+    // A flood stops at the byte bound itself, not at the time bound.
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        pace == EndlessPeer::Pace::Flood
+            ? QRegularExpression(QStringLiteral("^WARNING: answer does not end, stop collecting "
+                                                "after %1 bytes$")
+                                     .arg(SocketManager::kMaxCollectBytes))
+            : QRegularExpression("^WARNING: answer does not end"));
     QElapsedTimer clock;
     clock.start();
     QByteArray answer;
@@ -144,10 +158,11 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
         QVERIFY2(growth < 3 * qint64(SocketManager::kMaxCollectBytes),
                  qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(growth)));
     if (pace == EndlessPeer::Pace::Trickle) {
-        QVERIFY2(elapsed >= SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
+        // Stopped by the bound, within a collect window or two after it.
+        QVERIFY2(elapsed >= kShortAnswerBoundMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < kShortAnswerBoundMs + 3000, qPrintable(QString::number(elapsed)));
         return;
     }
-    QVERIFY2(elapsed < 5000 + SocketManager::kMaxCollectMs, qPrintable(QString::number(elapsed)));
 
     // The next exchange finds the connection still flooded: throwing the
     // stale bytes away must end as well.
