@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -39,27 +40,33 @@ bool ownerGone(const QString &folder, bool *hasOwnerFile)
 
 } // namespace
 
-ContentStage::ContentStage(const QString &cacheDirectory)
-    : mCacheDirectory(cacheDirectory),
-      mDir(stageParent(cacheDirectory) + QStringLiteral("/stage-XXXXXX"))
+ContentStage::ContentStage(const QString &cacheDirectory) : mCacheDirectory(cacheDirectory)
 {
-    if (!mDir.isValid())
+    // Made under a hidden name, its owner file locked, then renamed: a
+    // folder named stage-* always has its lock held while its run lives, so
+    // another run's clean-up never takes a folder being made for one.
+    const QString parent = stageParent(cacheDirectory);
+    QByteArray made = QFile::encodeName(parent + QStringLiteral("/.stage-XXXXXX"));
+    if (!::mkdtemp(made.data()))
         return;
+    mPath = QFile::decodeName(made);
     // Held for the object's life; not handed on to the workers.
-    const QByteArray owner =
-        QFile::encodeName(mDir.path() + QLatin1Char('/') + QLatin1String(kOwnerFile));
+    const QByteArray owner = made + '/' + kOwnerFile;
     mOwnerFd = ::open(owner.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (mOwnerFd >= 0 && ::flock(mOwnerFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(mOwnerFd);
-        mOwnerFd = -1;
-    }
+    if (mOwnerFd < 0 || ::flock(mOwnerFd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    const QString named = parent + QStringLiteral("/stage-") + mPath.section(QLatin1Char('-'), -1);
+    // A folder of that name already there is not replaced (it has files).
+    if (::rename(made.constData(), QFile::encodeName(named).constData()) == 0)
+        mPath = named;
 }
 
 ContentStage::~ContentStage()
 {
     // The folder goes first: once the lock is dropped another run may
     // remove it too, which is as good.
-    mDir.remove();
+    if (!mPath.isEmpty())
+        QDir(mPath).removeRecursively();
     if (mOwnerFd >= 0)
         ::close(mOwnerFd);
 }
@@ -70,15 +77,18 @@ int ContentStage::removeAbandoned(const QString &cacheDirectory)
         QDateTime::currentDateTimeUtc().addSecs(-kOwnerlessAgeSeconds);
     const QFileInfoList folders =
         QDir(cacheDirectory)
-            .entryInfoList({QStringLiteral("stage-*")},
+            .entryInfoList({QStringLiteral("stage-*"), QStringLiteral(".stage-*")},
                            QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
     int removed = 0;
     for (const QFileInfo &folder : folders) {
         // Only this user's runs are its to clean up.
         if (folder.ownerId() != ::getuid())
             continue;
+        // A hidden one is being made, or its run died while making it: its
+        // lock proves nothing, only its age does.
+        const bool beingMade = folder.fileName().startsWith(QLatin1Char('.'));
         bool hasOwnerFile = false;
-        const bool gone = ownerGone(folder.filePath(), &hasOwnerFile);
+        const bool gone = !beingMade && ownerGone(folder.filePath(), &hasOwnerFile);
         if (!gone && (hasOwnerFile || folder.lastModified().toUTC() > ownerlessBefore))
             continue;
         if (QDir(folder.filePath()).removeRecursively())
@@ -93,7 +103,7 @@ bool ContentStage::place(ContentEntry &entry, const QString &resolution)
         return false;
     if (QFileInfo(entry.path).fileName() == entry.sentAs)
         return true;
-    const QString folder = mDir.path() + QLatin1Char('/') + resolution;
+    const QString folder = mPath + QLatin1Char('/') + resolution;
     const QString target = folder + QLatin1Char('/') + entry.sentAs;
     if (QFileInfo::exists(target)) {
         entry.path = target;
@@ -101,7 +111,7 @@ bool ContentStage::place(ContentEntry &entry, const QString &resolution)
     }
     // A hard link costs nothing and keeps the bytes when the entry goes; a
     // copy where the file system has none.
-    const bool placed = mDir.isValid() && QDir().mkpath(folder) &&
+    const bool placed = !mPath.isEmpty() && QDir().mkpath(folder) &&
                         (::link(QFile::encodeName(entry.path).constData(),
                                 QFile::encodeName(target).constData()) == 0 ||
                          QFile::copy(entry.path, target));

@@ -2,7 +2,7 @@
 
 #include "contententry.h"
 
-#include <QTemporaryDir>
+#include <QString>
 
 // The files of one run under the names the devices store them by: a
 // converted entry of the cache is linked (or copied) into a folder of this
@@ -29,7 +29,8 @@ public:
     // Returns how many were removed.
     static int removeAbandoned(const QString &cacheDirectory);
 
-    QString path() const { return mDir.path(); }
+    // The folder; empty when it could not be made.
+    QString path() const { return mPath; }
 
     // Sets entry.path to the staged file; entries that were not converted
     // stay where they are. False (entry.error set) when it cannot be placed.
@@ -37,6 +38,6 @@ public:
 
 private:
     QString mCacheDirectory;
-    QTemporaryDir mDir;
+    QString mPath;
     int mOwnerFd = -1;
 };

@@ -407,5 +407,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliFleet)
+ORVANE_NETWORK_TEST_MAIN(TestCliFleet)
 #include "tst_cli_fleet.moc"

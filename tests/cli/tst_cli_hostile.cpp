@@ -272,14 +272,15 @@ private slots:
             arguments << "--json";
         start(cli, arguments, tracing);
         QVERIFY(cli.waitForStarted());
+        const qint64 parent = cli.processId();
         QVERIFY2(waitForLine(sim, "fault silent"), qPrintable(sim.output()));
-        const QList<qint64> workers = workersOf(cli.processId());
+        const QList<qint64> workers = workersOf(parent);
         QCOMPARE(workers.size(), 1);
         QCOMPARE(::kill(pid_t(workers.first()), signal), 0);
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 1);
         const QString workerTag = QStringLiteral(" %1:").arg(workers.first());
-        const QString parentTag = QStringLiteral(" %1:").arg(cli.processId());
+        const QString parentTag = QStringLiteral(" %1:").arg(parent);
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         // The loader's lines name their process: the parent's own go to its
         // standard error as ever.

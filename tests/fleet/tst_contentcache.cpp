@@ -263,6 +263,9 @@ void TestContentCache::abandonedStageRemoved_data()
     QTest::newRow("a stage of this process") << "live stage" << false;
     QTest::newRow("no owner file, just made") << "ownerless, new" << false;
     QTest::newRow("no owner file, two days old") << "ownerless, old" << true;
+    // Being made by a run: its owner file not locked yet.
+    QTest::newRow("hidden, just made") << "hidden, new" << false;
+    QTest::newRow("hidden, two days old") << "hidden, old" << true;
     QTest::newRow("a link named like a stage") << "link" << false;
     QTest::newRow("another folder") << "other" << false;
 }
@@ -289,10 +292,12 @@ void TestContentCache::abandonedStageRemoved()
     } else {
         if (kind == "other")
             folder = cache + "/Promo-512x512";
+        else if (kind.startsWith("hidden"))
+            folder = cache + "/.stage-Ab12Cd";
         QVERIFY(QDir().mkpath(folder + "/512x512"));
         QVERIFY(TestFiles::writeFile(folder + "/512x512/a.mp4", "bytes"));
     }
-    if (kind.startsWith("owner") || kind == "other") {
+    if (kind == "owner gone" || kind == "owner holds" || kind == "other" || kind == "hidden, new") {
         const QString owner = folder + '/' + ContentStage::kOwnerFile;
         QVERIFY(TestFiles::writeFile(owner, ""));
         if (kind == "owner holds") {
@@ -301,7 +306,7 @@ void TestContentCache::abandonedStageRemoved()
             QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
         }
     }
-    if (kind == "ownerless, old") {
+    if (kind.endsWith(", old")) {
         const timeval twoDaysAgo{QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, 0};
         const timeval times[2] = {twoDaysAgo, twoDaysAgo};
         QCOMPARE(::utimes(QFile::encodeName(folder).constData(), times), 0);
@@ -325,7 +330,8 @@ void TestContentCache::abandonedStageRemoved()
     }
     // Every stage made here went with its object.
     const QStringList left = QDir(cache).entryList({"stage-*"}, QDir::AllEntries | QDir::Hidden);
-    QCOMPARE(left.size(), int(!removed && kind != "owner holds" && kind != "other"));
+    const bool visibleStage = !kind.startsWith("hidden") && kind != "other";
+    QCOMPARE(left.size(), int(!removed && kind != "owner holds" && visibleStage));
 }
 
 QTEST_GUILESS_MAIN(TestContentCache)
