@@ -29,7 +29,7 @@ QString readPassword(const QString &address)
     if (!std::fgets(line, sizeof line, stdin))
         return QString();
     line[std::strcspn(line, "\r\n")] = '\0';
-    const QString password = QString::fromLocal8Bit(line);
+    QString password = QString::fromLocal8Bit(line);
     std::memset(line, 0, sizeof line);
     return password;
 }

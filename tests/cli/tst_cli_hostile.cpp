@@ -292,7 +292,8 @@ private slots:
                 CliRun::Outcome{1, QString::fromUtf8(cli.readAllStandardOutput()), {}}.objects();
             QCOMPARE(objects.size(), 1);
             QCOMPARE(objects.first().value("error").toString(), reason);
-            for (const QJsonValue &line : objects.first().value("worker_stderr").toArray())
+            const QJsonArray lines = objects.first().value("worker_stderr").toArray();
+            for (const QJsonValue &line : lines)
                 kept << line.toString();
         } else {
             const QString failed = mAddress + " FAILED: " + reason + '\n';

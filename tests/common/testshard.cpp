@@ -1,6 +1,9 @@
 #include "testshard.h"
 
+#include <QHash>
 #include <QList>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr const char *kVariable = "ORVANE_TEST_SHARD";
+constexpr uint kShuffleSeed = 0x5eed;
 
 // "I/N" with 1 <= I <= N.
 bool parseShard(const QByteArray &text, int &index, int &count)
@@ -93,6 +97,13 @@ TestShard::TestShard(int argc, char *argv[])
             mError = QByteArray(kVariable) + " is not I/N: " + shard;
         else if (!listRows(rows))
             mError = "the test functions could not be listed (-datatags)";
+        // Dealt out in turn after a shuffle that depends only on the rows'
+        // names: rows that repeat a pattern (a table of steps for each of
+        // some cases, the last step the slowest) do not all land their
+        // slowest step in one share.
+        std::stable_sort(rows.begin(), rows.end(), [](const QByteArray &a, const QByteArray &b) {
+            return qHash(a, kShuffleSeed) < qHash(b, kShuffleSeed);
+        });
         for (int i = index - 1; mError.isEmpty() && i < rows.size(); i += count)
             mArguments.push_back(rows.at(i));
         if (mError.isEmpty() && mArguments.size() == 1)

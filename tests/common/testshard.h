@@ -5,10 +5,11 @@
 
 // One share of a test binary's functions and data rows, for a suite whose
 // rows each wait long: ctest runs its shares side by side, each a process
-// of its own. ORVANE_TEST_SHARD="I/N" picks every N-th function or row, from
-// the I-th (1 to N), in the order the binary lists them (-datatags); the
-// arguments then name them as "function:tag". Without the variable, or with
-// arguments given, the arguments stay as they are.
+// of its own. ORVANE_TEST_SHARD="I/N" picks share I (1 to N) of the
+// functions and rows the binary lists (-datatags), shuffled by their names
+// and dealt out to the N shares in turn; the arguments then name them as
+// "function:tag". Without the variable, or with arguments given, the
+// arguments stay as they are.
 class TestShard final
 {
 public:

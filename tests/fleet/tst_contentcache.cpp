@@ -307,7 +307,7 @@ void TestContentCache::abandonedStageRemoved()
         }
     }
     if (kind.endsWith(", old")) {
-        const timeval twoDaysAgo{QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, 0};
+        const timeval twoDaysAgo{QDateTime::currentSecsSinceEpoch() - qint64(2) * 24 * 3600, 0};
         const timeval times[2] = {twoDaysAgo, twoDaysAgo};
         QCOMPARE(::utimes(QFile::encodeName(folder).constData(), times), 0);
     }
