@@ -110,7 +110,7 @@ int SocketManager::sendInstruction(const InstructionNum &code, QByteArray &answe
         qDebug() << "sendInstruction: the device stopped answering, not sent";
         return ExchangeResult::NoAnswer;
     }
-    const int ret = exchangeInstruction(code, answer, payload);
+    const int ret = exchangeInstruction(code, answer, std::move(payload));
     if (ret == ExchangeResult::NoAnswer)
         ++mUnansweredInRow;
     else if (ret == ExchangeResult::Ok)

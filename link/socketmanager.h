@@ -90,8 +90,7 @@ private:
     class ExchangeGuard;
     bool refusedWhileBusy(const char *request) const;
     bool collectAnswer(InstructionNum code, int knownLength, QByteArray &answer);
-    int exchangeInstruction(const InstructionNum &code, QByteArray &answer,
-                            const QByteArray &payload);
+    int exchangeInstruction(const InstructionNum &code, QByteArray &answer, QByteArray payload);
     void beginExchange();
     void endExchange();
     void announceIdle();

@@ -148,7 +148,7 @@ int SocketManager::sendPassword(const QString &password)
 }
 
 int SocketManager::exchangeInstruction(const InstructionNum &code, QByteArray &answer,
-                                       const QByteArray &payload)
+                                       QByteArray payload)
 {
     qDebug().nospace() << "Tesk: SocketManager::sendInstruction " << int(code);
     if (refusedWhileBusy("sendInstruction"))
