@@ -191,8 +191,11 @@ void JobRunner::answerPasswords()
             if (!password.isEmpty())
                 mTyped.insert(index, password);
         }
+        // A worker's first lines can be read before its start is noticed
+        // (state Starting, under load): its answer is queued all the same,
+        // or the worker would wait for it for ever.
         QProcess *process = mProcesses.at(index);
-        if (process && process->state() == QProcess::Running)
+        if (process && process->state() != QProcess::NotRunning)
             process->write(password.toUtf8() + '\n');
     }
     mPrompting = false;
