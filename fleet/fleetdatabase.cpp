@@ -116,7 +116,10 @@ StoreResult FleetDatabase::open()
         // An empty file is what an interrupted first run leaves: SQLite takes
         // it for a new database. Anything else without its header is
         // refused here, before a byte is written.
-        if (check.lastError().nativeErrorCode() == QLatin1String(kNotADatabase))
+        const QString code = check.lastError().nativeErrorCode().isEmpty()
+                                 ? mPrepareFailureCode
+                                 : check.lastError().nativeErrorCode();
+        if (code == QLatin1String(kNotADatabase))
             return {StoreCode::Corrupt,
                     QStringLiteral("%1 is not a fleet database; it is left as it is").arg(mPath)};
         return {StoreCode::Corrupt,
@@ -197,8 +200,10 @@ QSqlQuery FleetDatabase::prepare(const QString &sql) const
     QSqlQuery query(QSqlDatabase::database(mConnection, false));
     // A statement that fails to prepare fails its exec(); failure() then
     // gives this reason.
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
         mPrepareFailure = query.lastError().text();
+        mPrepareFailureCode = query.lastError().nativeErrorCode();
+    }
     return query;
 }
 
