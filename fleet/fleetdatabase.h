@@ -62,7 +62,4 @@ private:
     // Why the last statement that failed to prepare failed: Qt forgets it
     // when the statement is then run.
     mutable QString mPrepareFailure;
-    // SQLite's result code for it: a statement that failed to prepare
-    // fails its exec() without one.
-    mutable QString mPrepareFailureCode;
 };
