@@ -145,4 +145,18 @@ if grep -E "$writes" "$scratch/check-sim.log"; then
     fail "check mode wrote to a display"
 fi
 recap "$scratch/check.log" changed | grep -qx 0 && fail "check mode: the waiting change not shown on every display"
+# A module says which orvane-cli is wrong: none there, or one too old for
+# "schema": 1.
+# module_fails CLI TEXT: the status module with that cli fails saying TEXT.
+module_fails() {
+    out=$(ansible localhost -i localhost, -c local -m orvane.display.orvane_status \
+        -a "device=198.18.7.1 cli=$1" 2>&1) && fail "a module with cli=$1 did not fail: $out"
+    printf '%s' "$out" | grep -q "$2" || fail "a module with cli=$1 did not say \"$2\": $out"
+}
+module_fails "$scratch/missing/orvane-cli" "orvane-cli not found"
+printf '#!/bin/sh\necho '"'"'{"device": "198.18.7.1", "ok": true, "changed": false}'"'"'\n' \
+    >"$scratch/old-cli"
+chmod +x "$scratch/old-cli"
+module_fails "$scratch/old-cli" "too old for this collection"
+
 echo "ansible: first run changed all $count displays, second run none, check mode wrote nothing"
