@@ -15,7 +15,8 @@ namespace {
 
 // How long a statement waits for another writer before it fails.
 constexpr int kBusyTimeoutMs = 5000;
-const char kHeader[] = "SQLite format 3";
+// SQLite's result code for a file that is not one of its databases.
+const char kNotADatabase[] = "26";
 
 QString uniqueConnectionName()
 {
@@ -77,14 +78,15 @@ StoreResult FleetDatabase::checkFile() const
     }
     if (!QFileInfo(mPath).isFile())
         return {StoreCode::Corrupt, QStringLiteral("%1 is not a file").arg(mPath)};
-    QFile file(mPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file is never opened here to look at its header: SQLite holds its
+    // locks as POSIX record locks, which every close() of any descriptor of
+    // the file in this process drops, for the other connections of this
+    // process too. Another process then takes itself for the last one and
+    // removes the write-ahead log under them; their reads stay on the old
+    // log and their writes go into it, lost. SQLite checks the header itself
+    // (open(), the quick check).
+    if (!QFileInfo(mPath).isReadable())
         return {StoreCode::Unwritable, QStringLiteral("cannot read %1").arg(mPath)};
-    const QByteArray head = file.read(sizeof kHeader);
-    // An empty file is what an interrupted first run leaves: a new database.
-    if (!head.isEmpty() && head != QByteArray(kHeader, sizeof kHeader))
-        return {StoreCode::Corrupt,
-                QStringLiteral("%1 is not a fleet database; it is left as it is").arg(mPath)};
     if (!QFileInfo(mPath).isWritable())
         return {StoreCode::Unwritable, QStringLiteral("cannot write %1").arg(mPath)};
     return {};
@@ -111,6 +113,12 @@ StoreResult FleetDatabase::open()
     QSqlQuery check = prepare(QStringLiteral("PRAGMA quick_check"));
     if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok")) {
         mOpen = false;
+        // An empty file is what an interrupted first run leaves: SQLite takes
+        // it for a new database. Anything else without its header is
+        // refused here, before a byte is written.
+        if (check.lastError().nativeErrorCode() == QLatin1String(kNotADatabase))
+            return {StoreCode::Corrupt,
+                    QStringLiteral("%1 is not a fleet database; it is left as it is").arg(mPath)};
         return {StoreCode::Corrupt,
                 QStringLiteral("%1 is damaged; it is left as it is").arg(mPath)};
     }

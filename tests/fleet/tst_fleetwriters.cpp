@@ -16,6 +16,7 @@ class TestFleetWriters : public QObject
 
 private slots:
     void concurrentWritersLoseNothing();
+    void keptConnectionSeesOtherProcessesWrites();
 };
 
 void TestFleetWriters::concurrentWritersLoseNothing()
@@ -79,6 +80,44 @@ void TestFleetWriters::concurrentWritersLoseNothing()
     QVector<DeviceRecord> devices;
     QVERIFY(Inventory(db).list(devices).ok());
     QCOMPARE(devices.size(), count * writers.size());
+}
+
+// The window keeps one connection open while it opens and closes others for
+// a moment (a row of its pages) and orvane-cli runs come and go. A closing
+// run must never take itself for the last user of the file and remove the
+// write-ahead log under the kept connection: that one would then read an
+// old state for ever, and what it writes would be lost.
+void TestFleetWriters::keptConnectionSeesOtherProcessesWrites()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("orvane/fleet.sqlite"));
+    FleetDatabase kept(path);
+    QVERIFY(kept.open().ok());
+    const int count = 5;
+    for (const QString &writer : {QStringLiteral("first"), QStringLiteral("second")}) {
+        {
+            FleetDatabase moment(path);
+            QVERIFY(moment.open().ok());
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(FLEET_WRITER_PATH), {path, writer, QString::number(count)});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QVector<JournalEntry> rows;
+        QVERIFY(Journal(kept).read({writer}, {}, rows).ok());
+        QCOMPARE(rows.size(), count);
+    }
+    QVector<JournalEntry> mine(1);
+    mine[0].device = QStringLiteral("kept");
+    mine[0].command = QStringLiteral("use");
+    QVERIFY(Journal(kept).append(mine).ok());
+    FleetDatabase later(path);
+    QVERIFY(later.open().ok());
+    QVector<JournalEntry> rows;
+    QVERIFY(Journal(later).read({QStringLiteral("kept")}, {}, rows).ok());
+    QCOMPARE(rows.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFleetWriters)

@@ -241,10 +241,11 @@ private slots:
     // Use playlist on one display, then Revert puts back the one it played.
     void revertPutsBackThePlayList()
     {
-        QSKIP("Known fault, open: a change made by the page's own job is at times missing from "
-              "the journal that Revert reads, and the revert then finds nothing to put back.");
         const QString address = mFleet.address(3);
-        QCOMPARE(DisplaysFleet::playListInUse(address), QString("evening.txt"));
+        // A display serves one control connection at a time, and the page
+        // polls: ask until it answers.
+        QTRY_COMPARE_WITH_TIMEOUT(DisplaysFleet::playListInUse(address), QString("evening.txt"),
+                                  20000);
         QVERIFY(selectRows(page(), {address}));
         QVERIFY(clickButton(page(), "btn_usePlayList"));
         auto *dialog = page().findChild<ActionDialog *>();
@@ -257,21 +258,21 @@ private slots:
         QVERIFY(clickButton(*page().jobPanel(), "btn_jobApply"));
         QTRY_VERIFY_WITH_TIMEOUT(job->stage() == FleetJob::Stage::Done, 60000);
         QVERIFY2(job->failedDevices().isEmpty(), qPrintable(job->results().first().reason));
-        QCOMPARE(DisplaysFleet::playListInUse(address), QString("morning.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(DisplaysFleet::playListInUse(address), QString("morning.txt"),
+                                  20000);
 
         QVERIFY(clickButton(*page().jobPanel(), "btn_jobRevert"));
         FleetJob *revert = page().job();
         QCOMPARE(revert->command(), QStringList{"revert"});
         QTRY_VERIFY_WITH_TIMEOUT(revert->stage() == FleetJob::Stage::Done, 60000);
         QVERIFY2(revert->failedDevices().isEmpty(), qPrintable(revert->results().first().reason));
-        QCOMPARE(DisplaysFleet::playListInUse(address), QString("evening.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(DisplaysFleet::playListInUse(address), QString("evening.txt"),
+                                  20000);
     }
 
     // The journal panel lists the selected displays' changes, newest first.
     void journalOfTheSelection()
     {
-        QSKIP("Known fault, open: the journal panel shows no rows for a display the page's "
-              "own jobs changed, although orvane-cli journals them.");
         QVERIFY(selectRows(page(), {mFleet.address(3)}));
         auto *journal = page().findChild<QTreeWidget *>("tree_journal");
         QVERIFY2(journal->topLevelItemCount() >= 2,
