@@ -206,6 +206,8 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
     }
     page->store().add(entries);
     page->reload();
+    // The rows laid out, so that the pointer goes between two of them.
+    runMainLoop(500);
     QFile file(QStringLiteral("deploy.bin"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray(256 * 1024, 'd'));
@@ -215,15 +217,16 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
     const Figures figures = measure(f, page->table(), [&] {
         page->startAction(QStringLiteral("Deploy"), {"deploy", "bench", path}, fleet.addresses(),
                           FleetJob::Rollout());
-        runMainLoop(60000, [&] { return page->job() && !page->job()->isRunning(); });
+        // The plan waits for a status round that reaches its displays.
+        runMainLoop(120000, [&] { return page->job() && !page->isJobRunning(); });
         FleetJob *job = page->job();
-        if (job->stage() == FleetJob::Stage::Planned)
-            QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
-                              Qt::LeftButton);
-        else
-            // orvane-cli without plans: the run itself still measures.
-            job->apply();
-        runMainLoop(120000, [&] { return !job->isRunning(); });
+        if (job->stage() != FleetJob::Stage::Planned) {
+            std::fprintf(stderr, "no plan: %s\n", qPrintable(job->error()));
+            return;
+        }
+        QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
+                          Qt::LeftButton);
+        runMainLoop(180000, [&] { return !page->isJobRunning(); });
         ran = job->stage() == FleetJob::Stage::Done && job->failedDevices().isEmpty();
         for (const FleetJob::Outcome &o : job->results()) {
             if (!o.ok)

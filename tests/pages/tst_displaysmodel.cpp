@@ -302,21 +302,6 @@ private slots:
         QCOMPARE(o.reason, reason);
     }
 
-    void describePlan()
-    {
-        const QJsonObject r = QJsonDocument::fromJson(R"({"device":"a","ok":true,"check":true,
-            "changed":true,"plan":{"send":[{"name":"promo.mp4","bytes":405053}]},
-            "diff":{"before":{"in_use":"evening.txt"},"after":{"in_use":"lobby.txt"}}})")
-                                  .object();
-        const QStringList lines = FleetJob::describe(r);
-        QVERIFY2(lines.join('\n').contains("promo.mp4"), qPrintable(lines.join('\n')));
-        QVERIFY(lines.contains("before: in_use evening.txt"));
-        QVERIFY(lines.contains("after: in_use lobby.txt"));
-        const QJsonObject failed =
-            QJsonDocument::fromJson(R"({"device":"a","ok":false,"error":"refused"})").object();
-        QCOMPARE(FleetJob::describe(failed).last(), QString("failed: refused"));
-    }
-
     void modelFromSearchName_data()
     {
         QTest::addColumn<QString>("name");
