@@ -89,6 +89,8 @@ class Meter : public QObject
 public:
     Meter(Injector *injector, QWidget *viewport) : mInjector(injector), mViewport(viewport) {}
     QList<qint64> delays;
+    int moves = 0;
+    int paints = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -97,6 +99,7 @@ protected:
             // A move that changed nothing never arrives: skip to the one
             // queued for this position.
             const QPoint at = static_cast<QMouseEvent *>(event)->windowPos().toPoint();
+            ++moves;
             QMutexLocker lock(&mInjector->mutex);
             while (mDelivered < mInjector->queued.size()) {
                 const auto next = mInjector->queued.at(mDelivered++);
@@ -106,6 +109,7 @@ protected:
                 }
             }
         } else if (event->type() == QEvent::Paint && watched == mViewport) {
+            ++paints;
             const qint64 now = nowMs();
             for (qint64 queued : qAsConst(mUnpainted))
                 delays.append(now - queued);
@@ -163,6 +167,11 @@ template <typename Work> Figures measure(PlaylistPageFixture &f, QAbstractItemVi
     runMainLoop(300);
     qApp->removeEventFilter(&meter);
 
+    if (meter.delays.isEmpty())
+        std::fprintf(stderr, "nothing measured: %d moves and %d repaints of the view, pointer "
+                             "between (%d, %d) and (%d, %d), %d rows\n",
+                     meter.moves, meter.paints, a.x(), a.y(), b.x(), b.y(),
+                     list->model()->rowCount());
     Figures out;
     QList<qint64> d = meter.delays;
     out.inputs = d.size();
@@ -206,8 +215,12 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
     }
     page->store().add(entries);
     page->reload();
-    // The rows laid out, so that the pointer goes between two of them.
+    // The rows laid out, so that the pointer goes between two of them. The
+    // meter pairs each move with its queue time: the table's viewport is
+    // given moves without a button only while it tracks the pointer (its
+    // hover repaint is the same either way).
     runMainLoop(500);
+    page->table()->viewport()->setMouseTracking(true);
     QFile file(QStringLiteral("deploy.bin"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray(256 * 1024, 'd'));
@@ -218,7 +231,7 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
         page->startAction(QStringLiteral("Deploy"), {"deploy", "bench", path}, fleet.addresses(),
                           FleetJob::Rollout());
         // The plan waits for a status round that reaches its displays.
-        runMainLoop(120000, [&] { return page->job() && !page->isJobRunning(); });
+        runMainLoop(300000, [&] { return page->job() && !page->isJobRunning(); });
         FleetJob *job = page->job();
         if (job->stage() != FleetJob::Stage::Planned) {
             std::fprintf(stderr, "no plan: %s\n", qPrintable(job->error()));
@@ -226,7 +239,7 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
         }
         QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
                           Qt::LeftButton);
-        runMainLoop(180000, [&] { return !page->isJobRunning(); });
+        runMainLoop(300000, [&] { return !page->isJobRunning(); });
         ran = job->stage() == FleetJob::Stage::Done && job->failedDevices().isEmpty();
         for (const FleetJob::Outcome &o : job->results()) {
             if (!o.ok)
