@@ -168,8 +168,9 @@ template <typename Work> Figures measure(PlaylistPageFixture &f, QAbstractItemVi
     qApp->removeEventFilter(&meter);
 
     if (meter.delays.isEmpty())
-        std::fprintf(stderr, "nothing measured: %d moves and %d repaints of the view, pointer "
-                             "between (%d, %d) and (%d, %d), %d rows\n",
+        std::fprintf(stderr,
+                     "nothing measured: %d moves and %d repaints of the view, pointer "
+                     "between (%d, %d) and (%d, %d), %d rows\n",
                      meter.moves, meter.paints, a.x(), a.y(), b.x(), b.y(),
                      list->model()->rowCount());
     Figures out;
