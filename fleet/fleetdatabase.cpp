@@ -110,13 +110,19 @@ StoreResult FleetDatabase::open()
     mOpen = true;
     // Everything up to the migration only reads, so that a file refused here
     // is left byte for byte as it was.
-    QSqlQuery check = prepare(QStringLiteral("PRAGMA quick_check"));
-    if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok")) {
+    QSqlQuery check(QSqlDatabase::database(mConnection, false));
+    // SQLite reads the header when the first statement is prepared; the
+    // reason is kept from there, as a failed exec() replaces it.
+    const bool prepared = check.prepare(QStringLiteral("PRAGMA quick_check"));
+    const QString prepareCode = check.lastError().nativeErrorCode();
+    if (!prepared || !check.exec() || !check.next() ||
+        check.value(0).toString() != QLatin1String("ok")) {
         mOpen = false;
         // An empty file is what an interrupted first run leaves: SQLite takes
         // it for a new database. Anything else without its header is
         // refused here, before a byte is written.
-        if (check.lastError().nativeErrorCode() == QLatin1String(kNotADatabase))
+        if (prepareCode == QLatin1String(kNotADatabase) ||
+            check.lastError().nativeErrorCode() == QLatin1String(kNotADatabase))
             return {StoreCode::Corrupt,
                     QStringLiteral("%1 is not a fleet database; it is left as it is").arg(mPath)};
         return {StoreCode::Corrupt,
