@@ -2,8 +2,8 @@
 // pointer moves are fed through the platform's input queue, as a user's are,
 // from a thread of their own every few milliseconds, and each one's delay
 // is measured from the moment it was queued to the first repaint of the
-// list it hovers; last, a deploy to 16 simulated displays from the Displays
-// page, the pointer over its table. Run by hand inside a private network namespace
+// list it hovers; first of all, a deploy to 16 simulated displays from the
+// Displays page, the pointer over its table. Run by hand inside a private network namespace
 // (scripts/bench-input.sh).
 
 #include "displaysfleet.h"
@@ -269,6 +269,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // First, while no notice of the slow device below holds the window's
+    // input for itself.
+    for (int i = 0; i < 16; ++i) {
+        if (!fleet.add()) {
+            std::fprintf(stderr, "could not start the simulated fleet\n");
+            return 1;
+        }
+    }
+    report("deploy to 16 displays", measureDeploy(f, fleet));
+    QTest::mouseClick(f.window->findChild<QPushButton *>("menuBtn_playList"), Qt::LeftButton);
+    runMainLoop(500);
+
     const int refreshes = 5;
     report("Refresh (x5)", measure(f, [&] {
                f.mark();
@@ -303,12 +315,5 @@ int main(int argc, char **argv)
                runMainLoop(4500);
            }));
 
-    for (int i = 0; i < 16; ++i) {
-        if (!fleet.add()) {
-            std::fprintf(stderr, "could not start the simulated fleet\n");
-            return 1;
-        }
-    }
-    report("deploy to 16 displays", measureDeploy(f, fleet));
     return 0;
 }
