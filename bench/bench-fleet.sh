@@ -11,6 +11,9 @@
 # ORVANE_BENCH_JOBS      the --jobs values (default: "16 32 64")
 # ORVANE_BENCH_MB        size of the deployed file in MB (default: 20)
 # ORVANE_BUILD_DIR       the build directory (default: build)
+# ORVANE_BENCH_CPUS      cores orvane-cli and its workers are held to, as
+#                        taskset takes them ("0-3" stands for a 4-core host;
+#                        default: all); the simulated devices run on the rest
 set -eu
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/common.sh
@@ -40,6 +43,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# orvane-cli as run: held to ORVANE_BENCH_CPUS by a script that becomes it
+# (exec keeps the process the figures are taken of).
+cli="$bin/orvane-cli"
+sim_pin=""
+cpus=${ORVANE_BENCH_CPUS:-}
+if [ -n "$cpus" ]; then
+    cli="$scratch/orvane-cli"
+    printf '#!/bin/sh\nexec taskset -c %s "%s" "$@"\n' "$cpus" "$bin/orvane-cli" >"$cli"
+    chmod +x "$cli"
+    # The devices are not the host's work: they get the other cores.
+    rest=$(python3 -c 'import os, sys
+held = set()
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    held.update(range(int(a), int(b or a) + 1))
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - held)))' "$cpus")
+    [ -n "$rest" ] && sim_pin="taskset -c $rest"
+fi
+
 most=0
 for count in $counts; do [ "$count" -gt "$most" ] && most=$count; done
 tests/netns-add-addresses.sh "$first" "$most"
@@ -51,7 +73,7 @@ mkdir -p "$HOME"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
     "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
-    "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    "load before: $(cut -d' ' -f1-3 /proc/loadavg)${cpus:+, orvane-cli held to cores $cpus}"
 echo "deployed file: $megabytes MB (sent as it is, no conversion)"
 
 # Waits for the simulator's "ready" line (a thousand devices take a while).
@@ -88,23 +110,24 @@ for count in $counts; do
         echo "$count devices, --jobs $jobs"
         rm -rf "$scratch/sim" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
         mkdir -p "$scratch/sim"
-        "$bin/orvane-devicesim" --count "$count" --first-address "$first" --mode net \
+        # shellcheck disable=SC2086 # sim_pin: a command and its arguments, or nothing
+        $sim_pin "$bin/orvane-devicesim" --count "$count" --first-address "$first" --mode net \
             --name ORV_63K --password "$ORVANE_PASSWORD" --keep-hashes-only \
             --data-dir "$scratch/sim" >"$scratch/sim.log" 2>&1 &
         sim=$!
         wait_ready "$scratch/sim.log" "$sim"
 
-        figures=$("$measure" "$scratch/search.out" -- "$bin/orvane-cli" search)
+        figures=$("$measure" "$scratch/search.out" -- "$cli" search)
         found=$(grep -c 'ORV_63K_' "$scratch/search.out" || true)
         printf '  %-14s %s  found %s of %s\n' search "$figures" "$found" "$count"
 
-        run status "$scratch/status.out" "$bin/orvane-cli" status --model 63K \
+        run status "$scratch/status.out" "$cli" status --model 63K \
             --devices "$scratch/devices.txt" --jobs "$jobs" --json
         before=$(grep -c 'receiving file' "$scratch/sim.log" || true)
-        run deploy "$scratch/deploy.out" "$bin/orvane-cli" deploy bench "$scratch/content.bin" \
+        run deploy "$scratch/deploy.out" "$cli" deploy bench "$scratch/content.bin" \
             --model 63K --devices "$scratch/devices.txt" --jobs "$jobs" --json
         middle=$(grep -c 'receiving file' "$scratch/sim.log" || true)
-        run "deploy again" "$scratch/again.out" "$bin/orvane-cli" deploy bench \
+        run "deploy again" "$scratch/again.out" "$cli" deploy bench \
             "$scratch/content.bin" --model 63K --devices "$scratch/devices.txt" --jobs "$jobs" --json
         after=$(grep -c 'receiving file' "$scratch/sim.log" || true)
         echo "  files received: $((middle - before)) by the deploy, $((after - middle)) by the second"

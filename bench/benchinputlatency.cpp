@@ -2,8 +2,8 @@
 // pointer moves are fed through the platform's input queue, as a user's are,
 // from a thread of their own every few milliseconds, and each one's delay
 // is measured from the moment it was queued to the first repaint of the
-// list it hovers; last, a deploy to 16 simulated displays from the Displays
-// page, the pointer over its table. Run by hand inside a private network namespace
+// list it hovers; first of all, a deploy to 16 simulated displays from the
+// Displays page, the pointer over its table. Run by hand inside a private network namespace
 // (scripts/bench-input.sh).
 
 #include "displaysfleet.h"
@@ -89,6 +89,8 @@ class Meter : public QObject
 public:
     Meter(Injector *injector, QWidget *viewport) : mInjector(injector), mViewport(viewport) {}
     QList<qint64> delays;
+    int moves = 0;
+    int paints = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -97,6 +99,7 @@ protected:
             // A move that changed nothing never arrives: skip to the one
             // queued for this position.
             const QPoint at = static_cast<QMouseEvent *>(event)->windowPos().toPoint();
+            ++moves;
             QMutexLocker lock(&mInjector->mutex);
             while (mDelivered < mInjector->queued.size()) {
                 const auto next = mInjector->queued.at(mDelivered++);
@@ -106,6 +109,7 @@ protected:
                 }
             }
         } else if (event->type() == QEvent::Paint && watched == mViewport) {
+            ++paints;
             const qint64 now = nowMs();
             for (qint64 queued : qAsConst(mUnpainted))
                 delays.append(now - queued);
@@ -163,6 +167,12 @@ template <typename Work> Figures measure(PlaylistPageFixture &f, QAbstractItemVi
     runMainLoop(300);
     qApp->removeEventFilter(&meter);
 
+    if (meter.delays.isEmpty())
+        std::fprintf(stderr,
+                     "nothing measured: %d moves and %d repaints of the view, pointer "
+                     "between (%d, %d) and (%d, %d), %d rows\n",
+                     meter.moves, meter.paints, a.x(), a.y(), b.x(), b.y(),
+                     list->model()->rowCount());
     Figures out;
     QList<qint64> d = meter.delays;
     out.inputs = d.size();
@@ -206,6 +216,12 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
     }
     page->store().add(entries);
     page->reload();
+    // The rows laid out, so that the pointer goes between two of them. The
+    // meter pairs each move with its queue time: the table's viewport is
+    // given moves without a button only while it tracks the pointer (its
+    // hover repaint is the same either way).
+    runMainLoop(500);
+    page->table()->viewport()->setMouseTracking(true);
     QFile file(QStringLiteral("deploy.bin"));
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray(256 * 1024, 'd'));
@@ -215,15 +231,16 @@ Figures measureDeploy(PlaylistPageFixture &f, DisplaysFleet &fleet)
     const Figures figures = measure(f, page->table(), [&] {
         page->startAction(QStringLiteral("Deploy"), {"deploy", "bench", path}, fleet.addresses(),
                           FleetJob::Rollout());
-        runMainLoop(60000, [&] { return page->job() && !page->job()->isRunning(); });
+        // The plan waits for a status round that reaches its displays.
+        runMainLoop(300000, [&] { return page->job() && !page->isJobRunning(); });
         FleetJob *job = page->job();
-        if (job->stage() == FleetJob::Stage::Planned)
-            QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
-                              Qt::LeftButton);
-        else
-            // orvane-cli without plans: the run itself still measures.
-            job->apply();
-        runMainLoop(120000, [&] { return !job->isRunning(); });
+        if (job->stage() != FleetJob::Stage::Planned) {
+            std::fprintf(stderr, "no plan: %s\n", qPrintable(job->error()));
+            return;
+        }
+        QTest::mouseClick(page->jobPanel()->findChild<QPushButton *>("btn_jobApply"),
+                          Qt::LeftButton);
+        runMainLoop(300000, [&] { return !page->isJobRunning(); });
         ran = job->stage() == FleetJob::Stage::Done && job->failedDevices().isEmpty();
         for (const FleetJob::Outcome &o : job->results()) {
             if (!o.ok)
@@ -251,6 +268,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not connect to the scripted device\n");
         return 1;
     }
+
+    // First, while no notice of the slow device below holds the window's
+    // input for itself.
+    for (int i = 0; i < 16; ++i) {
+        if (!fleet.add()) {
+            std::fprintf(stderr, "could not start the simulated fleet\n");
+            return 1;
+        }
+    }
+    report("deploy to 16 displays", measureDeploy(f, fleet));
+    QTest::mouseClick(f.window->findChild<QPushButton *>("menuBtn_playList"), Qt::LeftButton);
+    runMainLoop(500);
 
     const int refreshes = 5;
     report("Refresh (x5)", measure(f, [&] {
@@ -286,12 +315,5 @@ int main(int argc, char **argv)
                runMainLoop(4500);
            }));
 
-    for (int i = 0; i < 16; ++i) {
-        if (!fleet.add()) {
-            std::fprintf(stderr, "could not start the simulated fleet\n");
-            return 1;
-        }
-    }
-    report("deploy to 16 displays", measureDeploy(f, fleet));
     return 0;
 }

@@ -118,27 +118,6 @@ QList<QJsonObject> JobRunner::run()
 
 void JobRunner::startNext(int index)
 {
-    auto *process = new QProcess(this);
-    mProcesses[index] = process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QString::fromLatin1(kPasswordVariable));
-    environment.insert(QStringLiteral("ORVANE_CLI_PARENT"),
-                       QString::number(QCoreApplication::applicationPid()));
-    process->setProcessEnvironment(environment);
-    // Standard output is the worker's channel; standard error holds only
-    // what the worker could not help writing (sanitizer reports, crashes),
-    // kept for its failure.
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setReadChannel(QProcess::StandardOutput);
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, index] { onOutput(index); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, process, index] { mErrors.at(index)->add(process->readAllStandardError()); });
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, index] { onFinished(index); });
-    connect(process, &QProcess::errorOccurred, this, [this, index](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            onFinished(index);
-    });
     ++mRunning;
     const QString device = mRequest.devices.at(index);
     // Only commands that send files get theirs.
@@ -146,19 +125,65 @@ void JobRunner::startNext(int index)
         mContent && !PreparedContent::sources(mRequest).isEmpty()
             ? mContent->forDevice(device, resolutionFor(mRequest, device), mRecorded)
             : QString();
+    const QStringList arguments = CommandLine::workerArguments(mRequest, device, prepared);
     mPrinter.started(device);
-    process->start(QCoreApplication::applicationFilePath(),
-                   CommandLine::workerArguments(mRequest, device, prepared));
+    if (!mIdle.isEmpty()) {
+        QProcess *process = mIdle.takeLast();
+        mProcesses[index] = process;
+        mServing[process] = index;
+        ++mServed[process];
+        process->write(WorkerLine::nextDevice(arguments));
+        return;
+    }
+    QProcess *process = startWorker(index);
+    process->start(QCoreApplication::applicationFilePath(), arguments);
 }
 
-void JobRunner::onOutput(int index)
+QProcess *JobRunner::startWorker(int index)
 {
-    QProcess *process = mProcesses.at(index);
+    auto *process = new QProcess(this);
+    mProcesses[index] = process;
+    mServing.insert(process, index);
+    mServed.insert(process, 1);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(kPasswordVariable));
+    environment.insert(QStringLiteral("ORVANE_CLI_PARENT"),
+                       QString::number(QCoreApplication::applicationPid()));
+    process->setProcessEnvironment(environment);
+    // Standard output is the worker's channel; standard error holds only
+    // what the worker could not help writing (sanitizer reports, crashes),
+    // kept for the failure of the device it serves.
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setReadChannel(QProcess::StandardOutput);
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { onOutput(process); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        const QByteArray bytes = process->readAllStandardError();
+        const int serving = mServing.value(process, -1);
+        // An idle worker's standard error belongs to no device.
+        if (serving >= 0)
+            mErrors.at(serving)->add(bytes);
+    });
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, process] { onFinished(process); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onFinished(process);
+    });
+    return process;
+}
+
+void JobRunner::onOutput(QProcess *process)
+{
     while (process->canReadLine()) {
+        // A worker given its next device writes for that one.
+        const int index = mServing.value(process, -1);
         const WorkerLine line = WorkerLine::read(process->readLine());
+        if (index < 0)
+            continue; // an idle worker has nothing to say
         switch (line.kind) {
         case WorkerLine::Kind::Result:
-            mResults[index] = line.object;
+            deviceResult(process, index, line.object);
             break;
         case WorkerLine::Kind::Password:
             mWantPassword.enqueue(index);
@@ -179,6 +204,50 @@ void JobRunner::onOutput(int index)
     }
 }
 
+// The device's result came while its worker still runs: a device served
+// well ends here, and its worker serves the next one that may start, or
+// ends.
+void JobRunner::deviceResult(QProcess *process, int index, const QJsonObject &result)
+{
+    mResults[index] = result;
+    if (!result.value(QStringLiteral("ok")).toBool()) {
+        // A failed device ends with its worker, whose last words on
+        // standard error may say why.
+        process->closeWriteChannel();
+        return;
+    }
+    mProcesses[index] = nullptr;
+    mServing[process] = -1;
+    const bool reusable = !mStopSignal && process->state() == QProcess::Running &&
+                          mServed.value(process) < kDevicesPerWorker;
+    if (reusable)
+        mIdle.append(process);
+    else
+        process->closeWriteChannel();
+    endDevice(index, true);
+    // Those nothing was left for end: their standard input closes.
+    for (QProcess *idle : qAsConst(mIdle))
+        idle->closeWriteChannel();
+    mIdle.clear();
+}
+
+void JobRunner::endDevice(int index, bool workerClean)
+{
+    // A worker that failed and did not end cleanly (a crash, a sanitizer's
+    // report) said why on standard error; its last lines go with the
+    // failure. A clean worker's standard error holds only the converter's
+    // chatter.
+    const QStringList lines = mErrors.at(index)->lastLines();
+    if (!workerClean && !lines.isEmpty() &&
+        !mResults.at(index).value(QStringLiteral("ok")).toBool())
+        mResults[index].insert(QStringLiteral("worker_stderr"), QJsonArray::fromStringList(lines));
+    mPrinter.result(mResults.at(index));
+    emit deviceEnded(mResults.at(index));
+    --mRunning;
+    mPolicy->ended(index, mResults.at(index).value(QStringLiteral("ok")).toBool());
+    startWhatMayStart();
+}
+
 void JobRunner::answerPasswords()
 {
     // Prompting blocks; a worker asking meanwhile waits its turn.
@@ -194,8 +263,11 @@ void JobRunner::answerPasswords()
             if (!password.isEmpty())
                 mTyped.insert(index, password);
         }
+        // A worker's first lines can be read before its start is noticed
+        // (state Starting, under load): its answer is queued all the same,
+        // or the worker would wait for it for ever.
         QProcess *process = mProcesses.at(index);
-        if (process && process->state() == QProcess::Running)
+        if (process && process->state() != QProcess::NotRunning)
             process->write(password.toUtf8() + '\n');
     }
     mPrompting = false;
@@ -207,24 +279,26 @@ void JobRunner::stopAll(int signal)
         return;
     mStopSignal = signal;
     mWantPassword.clear();
-    for (QProcess *process : qAsConst(mProcesses)) {
-        if (process && process->state() != QProcess::NotRunning) {
+    mIdle.clear();
+    const QList<QProcess *> workers = mServing.keys();
+    for (QProcess *process : workers) {
+        if (process->state() != QProcess::NotRunning) {
             process->closeWriteChannel();
             process->terminate();
         }
     }
     // Whatever has not reached a safe step by then is ended.
     QTimer::singleShot(kStopGraceMs, this, [this] {
-        for (QProcess *process : qAsConst(mProcesses)) {
-            if (process && process->state() != QProcess::NotRunning)
+        const QList<QProcess *> left = mServing.keys();
+        for (QProcess *process : left) {
+            if (process->state() != QProcess::NotRunning)
                 process->kill();
         }
     });
 }
 
-QString JobRunner::endedWithout(int index) const
+QString JobRunner::endedWithout(const QProcess *process)
 {
-    const QProcess *process = mProcesses.at(index);
     if (process->error() == QProcess::FailedToStart)
         return QStringLiteral("cannot start a worker: ") + process->errorString();
     if (process->exitStatus() == QProcess::CrashExit)
@@ -232,30 +306,26 @@ QString JobRunner::endedWithout(int index) const
     return QStringLiteral("the worker ended without a result (status %1)").arg(process->exitCode());
 }
 
-void JobRunner::onFinished(int index)
+void JobRunner::onFinished(QProcess *process)
 {
-    QProcess *process = mProcesses.at(index);
-    if (!process)
+    if (!mServing.contains(process))
         return;
-    onOutput(index);
+    // Its last lines first: a result among them ends its device well, and
+    // a worker no longer running is given no other.
+    onOutput(process);
+    const int index = mServing.value(process, -1);
+    mServing.remove(process);
+    mServed.remove(process);
+    mIdle.removeOne(process);
+    process->deleteLater();
+    if (index < 0)
+        return;
     mErrors.at(index)->add(process->readAllStandardError());
     const bool clean = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     if (mResults.at(index).isEmpty())
-        mResults[index] = failure(index, endedWithout(index));
-    // A worker that failed and did not end cleanly (a crash, a sanitizer's
-    // report) said why on standard error; its last lines go with the
-    // failure. A clean worker's standard error holds only the converter's
-    // chatter.
-    const QStringList lines = mErrors.at(index)->lastLines();
-    if (!clean && !lines.isEmpty() && !mResults.at(index).value(QStringLiteral("ok")).toBool())
-        mResults[index].insert(QStringLiteral("worker_stderr"), QJsonArray::fromStringList(lines));
+        mResults[index] = failure(index, endedWithout(process));
     mProcesses[index] = nullptr;
-    process->deleteLater();
-    mPrinter.result(mResults.at(index));
-    emit deviceEnded(mResults.at(index));
-    --mRunning;
-    mPolicy->ended(index, mResults.at(index).value(QStringLiteral("ok")).toBool());
-    startWhatMayStart();
+    endDevice(index, clean);
 }
 
 void JobRunner::rememberTypedPasswords()

@@ -19,12 +19,14 @@ class ResultPrinter;
 class RolloutPolicy;
 class WorkerErrors;
 
-// Serves every device in a worker process of its own (the device link is
-// one per process), at most `jobs` at once; one device's failure never stops
-// the others. Gives workers the passwords they ask for (ORVANE_PASSWORD, else
-// the terminal, one prompt at a time) on their standard input only. On
-// SIGTERM, SIGINT or SIGHUP it starts no more workers, tells the running
-// ones to stop, and waits for them a bounded time.
+// Serves the devices in worker processes (the device link is one per
+// process), at most `jobs` devices at once; one device's failure never stops
+// the others. A worker whose device ended well is given the next device that
+// may start, in turn, so that few processes are started for many devices; a
+// worker whose device failed is let go. Gives workers the passwords they ask for (ORVANE_PASSWORD,
+// else the terminal, one prompt at a time) on their standard input only. On SIGTERM, SIGINT or
+// SIGHUP it starts no more workers, tells the running ones to stop, and waits for them a bounded
+// time.
 class JobRunner final : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,9 @@ public:
     // How long stopped workers get to reach a safe step before they are
     // killed.
     static constexpr int kStopGraceMs = 10000;
+    // How many devices one worker serves in turn before a fresh one takes
+    // over: what a long-lived process gathers stays bounded.
+    static constexpr int kDevicesPerWorker = 64;
 
 signals:
     // One device's result, as it ends; a device never started (the rollout
@@ -64,14 +69,17 @@ signals:
 
 private:
     void startNext(int index);
+    QProcess *startWorker(int index);
     void startWhatMayStart();
-    void onOutput(int index);
-    void onFinished(int index);
+    void onOutput(QProcess *process);
+    void onFinished(QProcess *process);
+    void deviceResult(QProcess *process, int index, const QJsonObject &result);
+    void endDevice(int index, bool workerClean);
     void answerPasswords();
     void stopAll(int signal);
     void rememberTypedPasswords();
     QJsonObject failure(int index, const QString &why) const;
-    QString endedWithout(int index) const;
+    static QString endedWithout(const QProcess *process);
 
     const CliRequest &mRequest;
     ResultPrinter &mPrinter;
@@ -80,7 +88,14 @@ private:
     std::function<bool(const QString &, const ContentEntry &)> mRecorded;
     std::unique_ptr<RolloutPolicy> mPolicy;
     QString mEnvironmentPassword;
+    // The worker serving each device, while it does.
     QList<QProcess *> mProcesses;
+    // Every worker still running, the device each serves (-1: none), and how
+    // many it has been given.
+    QHash<QProcess *, int> mServing;
+    QHash<QProcess *, int> mServed;
+    // Workers whose device ended well, free for the next one.
+    QList<QProcess *> mIdle;
     QList<WorkerErrors *> mErrors;
     QList<QJsonObject> mResults;
     QQueue<int> mWantPassword;

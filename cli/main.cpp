@@ -98,6 +98,32 @@ int runWorker(const CliRequest &request)
     return 0;
 }
 
+// One device, then each next one the parent gives, until it gives none or
+// a signal stops the run. A next device's arguments are read as a fresh
+// worker's would be.
+int runWorkerInTurn(const CliRequest &first)
+{
+    CliRequest request = first;
+    for (;;) {
+        runWorker(request);
+        if (!SignalGuard::stopReason().isEmpty())
+            return 0;
+        const QStringList next = WorkerChannel::nextDevice();
+        if (next.isEmpty())
+            return 0;
+        CliRequest following;
+        QString message;
+        if (CommandLine::parse(QStringList{QCoreApplication::applicationFilePath()} + next,
+                               following, message) != CommandLine::Outcome::Run ||
+            !following.worker) {
+            // The parent reports the device as ended without a result.
+            std::fprintf(stderr, "orvane-cli: worker: %s\n", qPrintable(message));
+            return 2;
+        }
+        request = following;
+    }
+}
+
 int runSearch(const CliRequest &request)
 {
     QElapsedTimer searching;
@@ -222,7 +248,7 @@ int main(int argc, char *argv[])
     if (request.worker) {
         prepareWorker();
         WorkerChannel::open();
-        return runWorker(request);
+        return runWorkerInTurn(request);
     }
     if (FleetOptions::isLocal(request.command))
         return FleetCommands::run(request);

@@ -201,9 +201,7 @@ void ResultPrinter::event(const QString &device, const QJsonObject &event)
 {
     const QString kind = event.value(QStringLiteral("event")).toString();
     if (mRunView) {
-        if (kind == QLatin1String("progress"))
-            mRun.sent(device, event.value(QStringLiteral("file")).toString(),
-                      qint64(event.value(QStringLiteral("bytes")).toDouble(-1)));
+        mRun.event(device, event);
         drawRunLine(false);
         return;
     }

@@ -1,5 +1,7 @@
 #include "runprogress.h"
 
+#include <QJsonObject>
+
 void RunProgress::started(const QString &device)
 {
     mRunning.insert(device, Device());
@@ -17,6 +19,20 @@ void RunProgress::sent(const QString &device, const QString &file, qint64 bytes)
         it->file = file;
     }
     it->current = bytes;
+}
+
+void RunProgress::event(const QString &device, const QJsonObject &event)
+{
+    const QString kind = event.value(QStringLiteral("event")).toString();
+    if (kind == QLatin1String("progress")) {
+        sent(device, event.value(QStringLiteral("file")).toString(),
+             qint64(event.value(QStringLiteral("bytes")).toDouble(-1)));
+    } else if (kind == QLatin1String("file") &&
+               event.value(QStringLiteral("result")).toString() == QLatin1String("sent")) {
+        // Progress names a file as it is sent, the file event as "sent_as".
+        sent(device, event.value(QStringLiteral("sent_as")).toString(),
+             qint64(event.value(QStringLiteral("bytes")).toDouble(-1)));
+    }
 }
 
 void RunProgress::ended(const QString &device, bool ok)

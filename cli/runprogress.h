@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+class QJsonObject;
+
 // The one progress line of a run over many devices: how many ended well or
 // failed, how many are being served, the bytes sent, and the time left as
 // the pace so far promises it.
@@ -14,6 +16,11 @@ public:
     void started(const QString &device);
     // A worker's progress: `bytes` of `file` sent so far (negative: not told).
     void sent(const QString &device, const QString &file, qint64 bytes);
+    // A worker's event line: "progress" counts what it says went out so
+    // far; "file" with the result "sent" counts the whole file, which the
+    // progress reports, taken every few hundred milliseconds and rounded
+    // down to a percent, never quite reach.
+    void event(const QString &device, const QJsonObject &event);
     void ended(const QString &device, bool ok);
 
     int done() const { return mDone; }

@@ -1,5 +1,7 @@
 #include "workerchannel.h"
 
+#include "workerline.h"
+
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -55,4 +57,12 @@ QString WorkerChannel::askPassword()
     if (!std::getline(std::cin, line))
         return QString();
     return QString::fromStdString(line);
+}
+
+QStringList WorkerChannel::nextDevice()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return {};
+    return WorkerLine::readNextDevice(QByteArray::fromStdString(line));
 }

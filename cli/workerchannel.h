@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // A worker's line to the orvane-cli that started it: one JSON object a line
 // on standard output (progress, password requests, the result), and a
@@ -20,4 +21,7 @@ public:
                          qint64 bytes = -1);
     // Empty when no password can be had.
     static QString askPassword();
+    // After a result: the worker arguments of the next device the parent
+    // gives this worker, or empty once it gives none (its end of input).
+    static QStringList nextDevice();
 };

@@ -1,5 +1,6 @@
 #include "workerline.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 WorkerLine WorkerLine::read(const QByteArray &line)
@@ -21,4 +22,25 @@ WorkerLine WorkerLine::read(const QByteArray &line)
         read.kind = Kind::Progress;
     }
     return read;
+}
+
+QByteArray WorkerLine::nextDevice(const QStringList &arguments)
+{
+    const QJsonObject line{{QStringLiteral("event"), QStringLiteral("next")},
+                           {QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}};
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QStringList WorkerLine::readNextDevice(const QByteArray &line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (object.value(QStringLiteral("event")).toString() != QLatin1String("next"))
+        return {};
+    QStringList arguments;
+    for (const QJsonValue &value : object.value(QStringLiteral("arguments")).toArray()) {
+        if (!value.isString())
+            return {};
+        arguments.append(value.toString());
+    }
+    return arguments;
 }

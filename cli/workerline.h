@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QStringList>
 
 // One line a worker wrote on its channel, as the parent reads it.
 struct WorkerLine
@@ -19,4 +20,10 @@ struct WorkerLine
     QJsonObject object;
 
     static WorkerLine read(const QByteArray &line);
+
+    // The parent's line on a worker's standard input that gives it its next
+    // device: the worker arguments, as a fresh worker gets them. A line that
+    // is not one gives an empty list.
+    static QByteArray nextDevice(const QStringList &arguments);
+    static QStringList readNextDevice(const QByteArray &line);
 };

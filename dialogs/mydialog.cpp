@@ -5,6 +5,15 @@
 
 #include <QDebug>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+
+namespace {
+
+// The frame's corner radius in the form.
+constexpr qreal kCornerRadius = 10;
+
+} // namespace
 
 MyDialog::MyDialog(QWidget *parent) : QDialog(parent), ui(new Ui::MyDialog)
 {
@@ -71,6 +80,17 @@ void MyDialog::resetStyleSheet()
         setAsInputMode(QString());
         break;
     }
+}
+
+void MyDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The see-through corners need a compositing window manager; without
+    // one (a bare X server, many kiosks) they are painted black. The window
+    // itself is cut to the frame's rounded shape instead.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void MyDialog::mousePressEvent(QMouseEvent *event)

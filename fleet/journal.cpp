@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -90,6 +91,33 @@ StoreResult Journal::read(const QStringList &devices, const QDateTime &since,
         if (devices.isEmpty() || devices.contains(query.value(4).toString()))
             read.append(readRow(query));
     }
+    entries = read;
+    return {};
+}
+
+StoreResult Journal::newest(const QStringList &devices, int limit,
+                            QVector<JournalEntry> &entries) const
+{
+    if (!mDb.isOpen())
+        return {StoreCode::NotOpen, QStringLiteral("the fleet database is not open")};
+    QSqlQuery query = mDb.prepare(QStringLiteral("SELECT %1 FROM journal WHERE device = ? "
+                                                 "ORDER BY id DESC LIMIT ?")
+                                      .arg(QLatin1String(kColumns)));
+    QStringList once = devices;
+    once.removeDuplicates();
+    QVector<JournalEntry> read;
+    for (const QString &device : qAsConst(once)) {
+        query.addBindValue(FleetDatabase::text(device));
+        query.addBindValue(limit);
+        if (!query.exec())
+            return mDb.failure(query);
+        while (query.next())
+            read.append(readRow(query));
+    }
+    std::sort(read.begin(), read.end(),
+              [](const JournalEntry &a, const JournalEntry &b) { return a.id > b.id; });
+    if (read.size() > limit)
+        read.resize(limit);
     entries = read;
     return {};
 }

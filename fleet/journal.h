@@ -25,6 +25,10 @@ public:
     StoreResult read(const QStringList &devices, const QDateTime &since,
                      QVector<JournalEntry> &entries) const;
 
+    // The newest rows of the given devices, newest first, at most `limit`:
+    // read through the device index, however long the journal has grown.
+    StoreResult newest(const QStringList &devices, int limit, QVector<JournalEntry> &entries) const;
+
     // The newest row of `command` on `device`.
     StoreResult lastRun(const QString &device, const QString &command,
                         std::optional<JournalEntry> &entry) const;

@@ -43,6 +43,7 @@ QString parseTags(const QStringList &texts, QMap<QString, QString> &tags)
 DisplaysStore::Change toChange(const JournalEntry &e)
 {
     DisplaysStore::Change c;
+    c.id = e.id;
     c.time = e.time;
     c.user = e.user;
     c.program = e.program;
@@ -182,10 +183,9 @@ QString DisplaysStore::changes(const QStringList &devices, int limit, QList<Chan
     if (devices.isEmpty())
         return QString();
     QVector<JournalEntry> entries;
-    const StoreResult r = Journal(*mDb).read(devices, QDateTime(), entries);
-    // Read oldest first: the newest are the last.
-    for (int i = entries.size() - 1; i >= 0 && out.size() < limit; --i)
-        out << toChange(entries.at(i));
+    const StoreResult r = Journal(*mDb).newest(devices, limit, entries);
+    for (const JournalEntry &entry : qAsConst(entries))
+        out << toChange(entry);
     return r.reason;
 }
 

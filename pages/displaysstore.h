@@ -24,6 +24,7 @@ public:
     // One journal row as the page shows it.
     struct Change
     {
+        qint64 id = 0;
         QDateTime time;
         QString user;
         QString program;

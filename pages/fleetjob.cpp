@@ -2,70 +2,6 @@
 
 #include "fleetcli.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-
-QString scalarText(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
-    case QJsonValue::Double:
-        return QString::number(v.toDouble(), 'g', 15);
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("-");
-    default:
-        return QString::fromUtf8(
-            QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
-                .toJson(QJsonDocument::Compact));
-    }
-}
-
-// Nested values as indented "key: value" lines; arrays of objects one item
-// a line.
-void addLines(QStringList &lines, const QString &indent, const QString &key, const QJsonValue &v)
-{
-    const QString head = key.isEmpty() ? indent : indent + key + QStringLiteral(": ");
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        bool simple = true;
-        for (const QJsonValue &inner : o)
-            simple = simple && !inner.isObject() && !inner.isArray();
-        if (simple) {
-            QStringList parts;
-            for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-                parts << it.key() + QStringLiteral(" ") + scalarText(it.value());
-            lines << head + parts.join(QStringLiteral(", "));
-            return;
-        }
-        if (!key.isEmpty())
-            lines << indent + key + QLatin1Char(':');
-        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-            addLines(lines, indent + QStringLiteral("  "), it.key(), it.value());
-        return;
-    }
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        if (a.isEmpty()) {
-            lines << head + QStringLiteral("none");
-            return;
-        }
-        if (!key.isEmpty())
-            lines << indent + key + QLatin1Char(':');
-        for (const QJsonValue &item : a)
-            addLines(lines, indent + QStringLiteral("  "), QString(), item);
-        return;
-    }
-    lines << head + scalarText(v);
-}
-
-} // namespace
-
 FleetJob::FleetJob(const QString &title, const QStringList &command, const QStringList &devices,
                    QObject *parent)
     : QObject(parent), mTitle(title), mCommand(command), mDevices(devices), mCli(new FleetCli(this))
@@ -217,23 +153,4 @@ QStringList FleetJob::changedDevices() const
             list << o.address;
     }
     return list;
-}
-
-QStringList FleetJob::describe(const QJsonObject &r)
-{
-    QStringList lines;
-    if (r.contains(QStringLiteral("plan")))
-        addLines(lines, QString(), tr("plan"), r.value(QStringLiteral("plan")));
-    if (r.contains(QStringLiteral("diff"))) {
-        const QJsonObject diff = r.value(QStringLiteral("diff")).toObject();
-        addLines(lines, QString(), tr("before"), diff.value(QStringLiteral("before")));
-        addLines(lines, QString(), tr("after"), diff.value(QStringLiteral("after")));
-    }
-    if (r.contains(QStringLiteral("changed")) && !r.value(QStringLiteral("check")).toBool())
-        lines << (r.value(QStringLiteral("changed")).toBool() ? tr("changed")
-                                                              : tr("nothing to change"));
-    const QString error = r.value(QStringLiteral("error")).toString();
-    if (!r.value(QStringLiteral("ok")).toBool())
-        lines << tr("failed: %1").arg(error.isEmpty() ? tr("no reason given") : error);
-    return lines;
 }

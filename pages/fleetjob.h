@@ -74,9 +74,6 @@ public:
     // The arguments of one run: the command, the rollout options (applying
     // only), --check when planning, the devices.
     QStringList arguments(bool checking) const;
-    // A result object as lines a person reads: the plan or the change, the
-    // reason of a failure. Device text is left as it came (plain).
-    static QStringList describe(const QJsonObject &result);
     static Outcome outcomeOf(const QJsonObject &result);
 
 signals:

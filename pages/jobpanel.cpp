@@ -2,12 +2,25 @@
 #include "ui_jobpanel.h"
 
 #include "devicetext.h"
+#include "plantext.h"
 
 #include <QHeaderView>
+#include <QSet>
+
+namespace {
+
+// Results that come close together are shown together: a run over many
+// displays rebuilds the list a few times a second, not once a display.
+constexpr int kRefreshEveryMs = 150;
+
+} // namespace
 
 JobPanel::JobPanel(QWidget *parent) : QWidget(parent), ui(new Ui::JobPanel)
 {
     ui->setupUi(this);
+    mRefreshTimer.setSingleShot(true);
+    mRefreshTimer.setInterval(kRefreshEveryMs);
+    connect(&mRefreshTimer, &QTimer::timeout, this, &JobPanel::refresh);
     ui->tree_jobDisplays->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->tree_jobDisplays->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(ui->btn_jobApply, &QPushButton::clicked, this, &JobPanel::applyClicked);
@@ -31,7 +44,10 @@ void JobPanel::setJob(FleetJob *job)
     mJob = job;
     if (job) {
         connect(job, &FleetJob::stageChanged, this, &JobPanel::refresh);
-        connect(job, &FleetJob::deviceFinished, this, &JobPanel::refresh);
+        connect(job, &FleetJob::deviceFinished, this, [this] {
+            if (!mRefreshTimer.isActive())
+                mRefreshTimer.start();
+        });
     }
     refresh();
 }
@@ -77,19 +93,31 @@ void JobPanel::showOutcome(const FleetJob::Outcome &o, bool plan)
     }
     item->setText(1, result);
     item->setForeground(1, colour);
-    // Text as it came, shown as text; the first line stands in the row.
-    const QStringList lines = o.done ? FleetJob::describe(o.object) : QStringList();
-    const QString reason = !o.ok && o.done ? o.reason : lines.value(0);
-    item->setText(2, DeviceText::isolated(reason));
+    if (!o.done)
+        return;
+    // What would change (the plan) or changed; a failure's reason first.
+    const QStringList lines = PlanText::lines(o.object);
+    item->setText(2, DeviceText::isolated(!o.ok ? o.reason : PlanText::summary(o.object)));
+    const bool onlyTheSummary =
+        o.ok && lines.size() == 1 && !lines.first().startsWith(QLatin1Char(' '));
+    if (onlyTheSummary)
+        return;
     for (const QString &line : lines) {
         auto *child = new QTreeWidgetItem(item);
         child->setText(2, DeviceText::isolated(line));
-        child->setFirstColumnSpanned(false);
     }
 }
 
 void JobPanel::refresh()
 {
+    mRefreshTimer.stop();
+    // The rows opened to read their details stay open.
+    QSet<QString> expanded;
+    for (int i = 0; i < ui->tree_jobDisplays->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ui->tree_jobDisplays->topLevelItem(i);
+        if (item->isExpanded())
+            expanded.insert(item->data(0, Qt::UserRole).toString());
+    }
     ui->tree_jobDisplays->clear();
     const FleetJob::Stage stage = mJob ? mJob->stage() : FleetJob::Stage::Idle;
     // A run that could not start shows the list it was making.
@@ -100,6 +128,10 @@ void JobPanel::refresh()
         const QList<FleetJob::Outcome> &list = planning ? mJob->plans() : mJob->results();
         for (const FleetJob::Outcome &o : list)
             showOutcome(o, planning);
+        for (const QString &address : qAsConst(expanded)) {
+            if (QTreeWidgetItem *item = itemOf(address))
+                item->setExpanded(true);
+        }
         ui->progress_job->setMaximum(qMax(1, mJob->devices().size()));
         ui->progress_job->setValue(mJob->finishedCount());
     }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace Ui {
@@ -47,4 +48,5 @@ private:
     Ui::JobPanel *ui = nullptr;
     QPointer<FleetJob> mJob;
     QHash<QString, QString> mNames;
+    QTimer mRefreshTimer;
 };

@@ -76,6 +76,9 @@ Page_Displays::Page_Displays(QWidget *parent)
     connect(mPoller, &StatusPoller::roundFinished, this, [this] {
         if (mJobWaiting)
             runJob();
+        // What a script or another window changed meanwhile; the selection's
+        // rows only, read through the device index.
+        updateJournal();
     });
     // Queued: the reload that follows resets the table, which must not
     // happen while the cell's editor is still handing its text over.
@@ -176,10 +179,7 @@ void Page_Displays::reload()
         showNotice(tr("The list of displays cannot be read: %1").arg(error));
     const bool first = mModel->rowCount() == 0;
     mModel->setEntries(entries);
-    QHash<QString, QString> changes;
-    error = mStore.lastChanges(mModel->addresses(), changes);
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-        mModel->setLastChange(it.key(), it.value());
+    showLastChanges(mModel->addresses());
     ui->widget_tagChips->setTags(mModel->allTags());
 
     QList<StatusPoller::Target> targets;
@@ -361,7 +361,22 @@ void Page_Displays::endJob()
     setJobDevicesSkipped(false);
     mJobWaiting = false;
     mPoller->pollNow();
-    reload();
+    // Only what the job changed is read again: the rows, the tag chips and
+    // the selection stay as they are, and the polls bring the rest.
+    if (mJob)
+        showLastChanges(mJob->devices());
+    updateJournal();
+    updateButtons();
+}
+
+void Page_Displays::showLastChanges(const QStringList &addresses)
+{
+    QHash<QString, QString> changes;
+    const QString error = mStore.lastChanges(addresses, changes);
+    if (!error.isEmpty() && mStore.isOpen())
+        showNotice(tr("The journal cannot be read: %1").arg(error));
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        mModel->setLastChange(it.key(), it.value());
 }
 
 void Page_Displays::onJobStage()
@@ -542,11 +557,18 @@ void Page_Displays::dropEvent(QDropEvent *event)
 
 void Page_Displays::updateJournal()
 {
-    ui->tree_journal->clear();
     QList<DisplaysStore::Change> changes;
     const QString error = mStore.changes(selectedAddresses(), kJournalRows, changes);
     if (!error.isEmpty() && mStore.isOpen())
         showNotice(tr("The journal cannot be read: %1").arg(error));
+    QList<qint64> ids;
+    for (const DisplaysStore::Change &c : qAsConst(changes))
+        ids << c.id;
+    // The same rows stay where the user scrolled them.
+    if (ids == mJournalShown && ui->tree_journal->topLevelItemCount() == ids.size())
+        return;
+    mJournalShown = ids;
+    ui->tree_journal->clear();
     for (const DisplaysStore::Change &c : qAsConst(changes)) {
         auto *item = new QTreeWidgetItem(ui->tree_journal);
         item->setText(0, c.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -108,6 +108,7 @@ private:
     void retryFailed();
     void revert();
     void followUp(const QString &title, const QStringList &command, const QStringList &devices);
+    void showLastChanges(const QStringList &addresses);
     void updateJournal();
     void updateButtons();
     void setJobDevicesSkipped(bool skipped);
@@ -125,6 +126,8 @@ private:
     QWidget *mParentWindow = nullptr;
     QString mOpenAddress;
     QElapsedTimer mJobClock;
+    // The journal rows shown, by id.
+    QList<qint64> mJournalShown;
     bool mStarted = false;
     // The plan or run waits for a status round that reaches its devices.
     bool mJobWaiting = false;

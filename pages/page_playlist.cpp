@@ -16,6 +16,8 @@
 
 #include <QDebug>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 
 namespace {
@@ -367,7 +369,11 @@ void Page_PlayList::deletePlayListRow(int index)
     }
     if (!stillSameDevice(serial, DeviceText::isolated(name)))
         return;
-    controller()->deletePlayItem(index, false);
+    const QString list = ui->listView_playList->name();
+    WindowJournal::record(QStringLiteral("delete-item"),
+                          {{QStringLiteral("playlist"), list}, {QStringLiteral("item"), name}},
+                          {{QStringLiteral("playlist"), list}},
+                          controller()->deletePlayItem(index, false));
     on_btn_refresh_clicked();
 }
 
@@ -389,7 +395,12 @@ void Page_PlayList::clearPlayListInUse()
                                                     : DeviceText::isolated(listName)))
         return;
     qDebug() << "confirm to delete all of files";
+    const int count = ui->listView_playList->items().size();
     const int ret = controller()->clearPlayList();
+    WindowJournal::record(
+        QStringLiteral("clear-playlist"),
+        {{QStringLiteral("playlist"), listName}, {QStringLiteral("items"), count}},
+        {{QStringLiteral("playlist"), listName}, {QStringLiteral("items"), 0}}, ret);
     if (ControllerResult::isFailure(ret))
         popupDialog(UnconnectMode);
     on_btn_refresh_clicked();
@@ -497,10 +508,15 @@ void Page_PlayList::actOnMultiList(signed char index, Ml::MultiListsButton butto
         ui->listView_editList->refresh(name, items, -1);
         break;
     }
-    case Ml::DeleteButton:
-        if (c->deletePlayList(index) == ControllerResult::Ok)
+    case Ml::DeleteButton: {
+        const QString name = ui->listView_multiLists->playListName(index);
+        const int ret = c->deletePlayList(index);
+        WindowJournal::record(QStringLiteral("delete-playlist"),
+                              {{QStringLiteral("playlist"), name}}, QJsonObject(), ret);
+        if (ret == ControllerResult::Ok)
             ui->listView_multiLists->deleteItem(index);
         break;
+    }
     }
 }
 
@@ -578,7 +594,9 @@ void Page_PlayList::onVideoListItemDeleted(int index)
         QStringLiteral("delete video"), ClickedItem(videoNames(), index),
         [this] { return videoNames(); }, mParentWindow,
         [this](int row) {
-            controller()->deletePlayItem(row, true);
+            const QString name = videoNames().value(row);
+            WindowJournal::record(QStringLiteral("delete-video"), {{QStringLiteral("video"), name}},
+                                  QJsonObject(), controller()->deletePlayItem(row, true));
             on_btn_refresh_videoList_clicked();
         });
 }
@@ -597,7 +615,9 @@ void Page_PlayList::clearVideos()
     }
     if (!stillSameDevice(serial, tr("The video list")))
         return;
-    controller()->clearVideoList();
+    const int count = ui->listView_videoList->items().size();
+    WindowJournal::record(QStringLiteral("clear-videos"), {{QStringLiteral("videos"), count}},
+                          {{QStringLiteral("videos"), 0}}, controller()->clearVideoList());
     on_btn_refresh_videoList_clicked();
 }
 
@@ -683,6 +703,16 @@ bool Page_PlayList::confirmSaved(const QString &fileName)
     const PlayListSave save = mPendingSaves.take(fileName);
     QStringList names;
     const int ret = controller()->checkPlayListTaken(fileName, save.items, names);
+    QJsonArray items;
+    for (const PlayListItem &item : save.items)
+        items.append(QJsonObject{{QStringLiteral("name"), item.name},
+                                 {QStringLiteral("cycles"), item.cycles}});
+    WindowJournal::recordOutcome(
+        QStringLiteral("save-playlist"), QJsonObject(),
+        {{QStringLiteral("playlist"), fileName}, {QStringLiteral("items"), items}},
+        ret == ControllerResult::Ok,
+        ret == ControllerResult::NotTaken ? QStringLiteral("the device did not take the playlist")
+                                          : QStringLiteral("the playlist was not read back"));
     if (ret == ControllerResult::Ok) {
         ui->progressBar->setFormat(tr("Added file successfully"));
         // The list shown was read before the upload ended.
@@ -796,6 +826,15 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     disablePlayListButton(false);
     ui->progressBar->setValue(0);
     const bool playListSave = mPendingSaves.contains(fileName);
+    const bool firmware = fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive);
+    // A playlist's row is written once the device read it back.
+    if (!playListSave)
+        WindowJournal::recordOutcome(
+            firmware ? QStringLiteral("firmware") : QStringLiteral("upload"), QJsonObject(),
+            {{QStringLiteral("file"), QFileInfo(fileName).fileName()}}, ret == UploadResult::Sent,
+            ret == UploadResult::NotSent
+                ? QStringLiteral("the file did not reach the device")
+                : QStringLiteral("the file could not be converted or its transfer failed"));
     if (ret != UploadResult::Sent) {
         popupDialog(FileSendErrorMode);
         if (playListSave)
@@ -805,7 +844,7 @@ void Page_PlayList::onFileSendProgressChanged(QString fileName, int progress, in
     // The window keeps painting and taking input by itself: the pauses are
     // timers, so that no click is handled inside this slot, which may itself
     // run inside an exchange's wait.
-    if (fileName.contains(QLatin1String("HV_orb"), Qt::CaseSensitive)) {
+    if (firmware) {
         popupDialog(WillRestartMode);
         return;
     }

@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 StatusPoller::StatusPoller(QObject *parent) : QObject(parent), mCli(new FleetCli(this))
 {
     mTimer.setInterval(kDefaultIntervalMs);
@@ -96,7 +98,16 @@ void StatusPoller::startGroup()
             startRound();
         return;
     }
-    const QList<Target> group = mGroups.takeFirst();
+    QList<Target> group = mGroups.takeFirst();
+    // A device skipped since the round began (a job took it) is not
+    // reached: one connection per device.
+    group.erase(std::remove_if(group.begin(), group.end(),
+                               [this](const Target &t) { return mSkipped.contains(t.address); }),
+                group.end());
+    if (group.isEmpty()) {
+        startGroup();
+        return;
+    }
     QStringList args{QStringLiteral("status"), QStringLiteral("--jobs"),
                      QString::number(qMin(mMaxAtOnce, group.size()))};
     if (group.first().normalMode)

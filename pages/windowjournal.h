@@ -13,6 +13,11 @@ namespace WindowJournal {
 void record(const QString &command, const QJsonObject &before, const QJsonObject &after,
             int result);
 
+// One change whose outcome the caller judged (an upload the device took, or
+// did not, with `reason`).
+void recordOutcome(const QString &command, const QJsonObject &before, const QJsonObject &after,
+                   bool ok, const QString &reason);
+
 // The row as orvane-cli's result object (device, name, command, ok, changed,
 // error, diff), which the journal reads.
 QJsonObject resultObject(const QString &address, const QString &name, const QString &command,

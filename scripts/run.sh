@@ -122,6 +122,10 @@ if [ "${ORVANE_FLEET:-1}" != "0" ]; then
         n=$((n + 1))
     done
     "$build/bin/orvane-cli" inventory import "$workdir/fleet.txt" >/dev/null
+    # Their names, as they answer a search (the file holds none); the device
+    # for the other pages answers too and is left out of the fleet.
+    "$build/bin/orvane-cli" search --add >/dev/null 2>&1 || true
+    "$build/bin/orvane-cli" inventory remove "$address" >/dev/null 2>&1 || true
     ORVANE_PASSWORD=$fleet_password
     export ORVANE_PASSWORD
 fi

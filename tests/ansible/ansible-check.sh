@@ -5,6 +5,9 @@
 # (with new content waiting) writes nothing to any display.
 #
 #   tests/netns-run.sh tests/ansible/ansible-check.sh BUILD_DIR
+#
+# ORVANE_ANSIBLE_KEEP=1 keeps the scratch folder (logs, fleet database,
+# the devices' data) for a look afterwards.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 tree="$(cd "$here/../.." && pwd)"
@@ -31,7 +34,11 @@ sim=""
 cleanup() {
     [ -n "$sim" ] && kill "$sim" 2>/dev/null
     wait 2>/dev/null || true
-    rm -rf "$scratch"
+    if [ -n "${ORVANE_ANSIBLE_KEEP:-}" ]; then
+        echo "kept in $scratch" >&2
+    else
+        rm -rf "$scratch"
+    fi
 }
 trap cleanup EXIT
 
@@ -112,6 +119,18 @@ recap "$scratch/first.log" changed | grep -qx 0 && fail "first run: a display le
 [ "$(grep -c 'receiving file name=promo.bin' "$scratch/sim.log")" -eq "$count" ] ||
     fail "first run: promo.bin did not reach every display"
 
+# Every display's deploy is journaled, and what it sent recorded, before
+# its module returned: the second run reads both. Two orvane-cli runs at
+# once (serial: 2) must not lose each other's rows.
+orvane-cli journal --json >"$scratch/journal.json" || fail "orvane-cli journal"
+python3 - "$scratch/journal.json" "$count" <<'PY' || fail "first run's journal: $(cat "$scratch/journal.json")"
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+deployed = sorted(r["device"] for r in rows if r["command"] == "deploy" and r["result"] == "changed")
+expected = sorted("198.18.7.%d" % i for i in range(1, int(sys.argv[2]) + 1))
+assert deployed == expected, deployed
+PY
+
 play "$scratch/second.log"
 recap "$scratch/second.log" changed | grep -qv '^0$' &&
     fail "second run: changes reported: $(cat "$scratch/second.log")"
@@ -126,4 +145,18 @@ if grep -E "$writes" "$scratch/check-sim.log"; then
     fail "check mode wrote to a display"
 fi
 recap "$scratch/check.log" changed | grep -qx 0 && fail "check mode: the waiting change not shown on every display"
+# A module says which orvane-cli is wrong: none there, or one too old for
+# "schema": 1.
+# module_fails CLI TEXT: the status module with that cli fails saying TEXT.
+module_fails() {
+    out=$(ansible localhost -i localhost, -c local -m orvane.display.orvane_status \
+        -a "device=198.18.7.1 cli=$1" 2>&1) && fail "a module with cli=$1 did not fail: $out"
+    printf '%s' "$out" | grep -q "$2" || fail "a module with cli=$1 did not say \"$2\": $out"
+}
+module_fails "$scratch/missing/orvane-cli" "orvane-cli not found"
+printf '#!/bin/sh\necho '"'"'{"device": "198.18.7.1", "ok": true, "changed": false}'"'"'\n' \
+    >"$scratch/old-cli"
+chmod +x "$scratch/old-cli"
+module_fails "$scratch/old-cli" "too old for this collection"
+
 echo "ansible: first run changed all $count displays, second run none, check mode wrote nothing"

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -141,6 +143,65 @@ private slots:
         }
         QTRY_VERIFY(sims[0].output().contains("GetUsingPlayList"));
         QCOMPARE(sims[0].output().count("file stored name=promo.bin"), 1);
+    }
+
+    // One job: a single worker serves the devices in turn. Each device's
+    // result is its own (files, playlist), a device that fails lets
+    // its worker go and the next one is still served, and no device's
+    // control connection opens before the previous one closed.
+    void oneWorkerServesDevicesInTurn()
+    {
+        SimProcess sim;
+        QVERIFY(
+            sim.start({"--count", "5", "--first-address", "127.0.9.1", "--mode", "net", "--name",
+                       "ORV_63K", "--password", mPassword, "--fault", "refuse-files@every:3"}));
+        const QString file = randomFile("turn.bin", 100000);
+        QVERIFY(!file.isEmpty());
+        QStringList arguments{"deploy", "turn", file, "--jobs", "1", "--json"};
+        for (int i = 1; i <= 5; ++i)
+            arguments << "--device" << QStringLiteral("127.0.9.%1").arg(i);
+        const CliRun::Outcome r = CliRun::run(arguments, mHome.path(), withPassword());
+        QCOMPARE(r.exitCode, 1);
+        const QList<QJsonObject> objects = r.objects();
+        QCOMPARE(objects.size(), 5);
+        const QString data = CliRun::dataDir(sim);
+        const QByteArray content = TestFiles::readFile(file);
+        for (int i = 1; i <= 5; ++i) {
+            const QJsonObject &o = objects.at(i - 1);
+            const QString address = QStringLiteral("127.0.9.%1").arg(i);
+            QCOMPARE(o.value("device").toString(), address);
+            const QString folder = data + QLatin1Char('/') + address;
+            if (i == 3) {
+                QVERIFY(!o.value("ok").toBool());
+                QVERIFY2(o.value("error").toString().contains("refused"),
+                         qPrintable(o.value("error").toString()));
+                QVERIFY(!QFile::exists(folder + "/turn.txt"));
+                continue;
+            }
+            QVERIFY2(o.value("ok").toBool(), qPrintable(o.value("error").toString()));
+            QVERIFY(o.value("in_use").toBool());
+            QCOMPARE(TestFiles::readFile(folder + "/turn.bin"), content);
+            QCOMPARE(TestFiles::readFile(folder + "/turn.txt"),
+                     QByteArray("turn.bin,100000,1,\r\n"));
+        }
+        // "[ADDRESS] control connection from ..." and "... closed": at most
+        // one device holds a control connection at any moment.
+        static const QRegularExpression control(
+            QStringLiteral("^\\[([0-9.]+)\\] control connection (from|closed)"));
+        QSet<QString> open;
+        for (const QString &line : sim.outputLines()) {
+            const QRegularExpressionMatch match = control.match(line);
+            if (!match.hasMatch())
+                continue;
+            if (match.captured(2) == QLatin1String("closed")) {
+                open.remove(match.captured(1));
+                continue;
+            }
+            QVERIFY2(open.isEmpty() || open.contains(match.captured(1)),
+                     qPrintable(QStringLiteral("%1 connected while %2 was held")
+                                    .arg(match.captured(1), open.values().join(' '))));
+            open.insert(match.captured(1));
+        }
     }
 
     void transferDroppedHalfWayKeepsTheOldPlayList()

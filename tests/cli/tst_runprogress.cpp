@@ -2,6 +2,8 @@
 // left as the devices' events arrive.
 #include "runprogress.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 class TestRunProgress : public QObject
@@ -12,6 +14,8 @@ private slots:
     void line_data();
     void line();
     void bytesOfFilesAddUp();
+    void bytesFromWorkerEvents_data();
+    void bytesFromWorkerEvents();
     void durationText_data();
     void durationText();
 };
@@ -90,6 +94,62 @@ void TestRunProgress::bytesOfFilesAddUp()
     QCOMPARE(run.bytes(), qint64(850));
     QCOMPARE(run.running(), 1);
     QCOMPARE(run.done(), 1);
+}
+
+// Worker event lines, as a worker writes them: a 1,000,000-byte file
+// whose progress reports stop at 99 % (a percent rounded down, a report
+// every few hundred milliseconds) still counts whole once the worker says
+// it was sent, and a file that failed keeps only what went out.
+void TestRunProgress::bytesFromWorkerEvents_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("bytes");
+
+    const QString progress = QStringLiteral(
+        R"({"event":"progress","file":"%1","stage":"sending","percent":%2,"bytes":%3})");
+    const QString file =
+        QStringLiteral(R"({"event":"file","file":"/media/%1","sent_as":"%1","bytes":%2,)"
+                       R"("sha256":"ab","result":"%3"})");
+    QTest::newRow("progress stops short, the file event completes it")
+        << QStringList{progress.arg("a.mp4").arg(50).arg(500000),
+                       progress.arg("a.mp4").arg(99).arg(990000),
+                       file.arg("a.mp4").arg(1000000).arg("sent")}
+        << qint64(1000000);
+    QTest::newRow("a file too quick for any progress report")
+        << QStringList{file.arg("a.mp4").arg(1000000).arg("sent")} << qint64(1000000);
+    QTest::newRow("two files, each whole")
+        << QStringList{progress.arg("a.mp4").arg(97).arg(970000),
+                       file.arg("a.mp4").arg(1000000).arg("sent"),
+                       progress.arg("b.mp4").arg(40).arg(200),
+                       file.arg("b.mp4").arg(500).arg("sent")}
+        << qint64(1000500);
+    QTest::newRow("a failed file keeps what went out")
+        << QStringList{progress.arg("a.mp4").arg(40).arg(400000),
+                       file.arg("a.mp4").arg(1000000).arg("failed")}
+        << qint64(400000);
+    QTest::newRow("a kept file sends nothing")
+        << QStringList{file.arg("a.mp4").arg(1000000).arg("skipped")} << qint64(0);
+    QTest::newRow("converting reports carry no bytes")
+        << QStringList{R"({"event":"progress","file":"a.mp4","stage":"converting","percent":50})",
+                       file.arg("a.mp4").arg(1000).arg("sent")}
+        << qint64(1000);
+}
+
+void TestRunProgress::bytesFromWorkerEvents()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, bytes);
+    RunProgress run(1);
+    run.started(QStringLiteral("d"));
+    for (const QString &line : lines) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        QVERIFY2(document.isObject(), qPrintable(line));
+        run.event(QStringLiteral("d"), document.object());
+    }
+    QCOMPARE(run.bytes(), bytes);
+    // A device that ends keeps what it sent.
+    run.ended(QStringLiteral("d"), true);
+    QCOMPARE(run.bytes(), bytes);
 }
 
 void TestRunProgress::durationText_data()

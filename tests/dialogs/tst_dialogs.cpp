@@ -48,6 +48,40 @@ private slots:
         QVERIFY(child<QLabel>(&dialog, "label")->wordWrap());
     }
 
+    // Regression: shown without a compositing window manager (the notice
+    // "Connect failed" on a bare X server) the see-through corners came out
+    // as black squares. The window is cut to the rounded frame, at every
+    // size it is given.
+    void myDialogCornersCut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the notices' size") << QSize(360, 120);
+        QTest::newRow("the smallest") << QSize(200, 80);
+        QTest::newRow("resized later") << QSize(350, 250);
+    }
+    void myDialogCornersCut()
+    {
+        QFETCH(QSize, size);
+        MyDialog dialog;
+        dialog.setAsInfoMode(QStringLiteral("Connect failed, please check the network!"));
+        dialog.setGeometry(QRect(QPoint(40, 40), QSize(300, 100)));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.resize(size);
+        QTRY_COMPARE(dialog.size(), size);
+        const QRegion shape = dialog.mask();
+        const int w = size.width() - 1;
+        const int h = size.height() - 1;
+        for (const QPoint &corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h),
+                                     QPoint(1, 1), QPoint(w - 1, h - 1)})
+            QVERIFY2(!shape.contains(corner),
+                     qPrintable(QStringLiteral("%1,%2 is shown").arg(corner.x()).arg(corner.y())));
+        for (const QPoint &inside : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w / 2, h / 2),
+                                     QPoint(w, h / 2), QPoint(w / 2, h), QPoint(10, 10)})
+            QVERIFY2(shape.contains(inside),
+                     qPrintable(QStringLiteral("%1,%2 is cut").arg(inside.x()).arg(inside.y())));
+    }
+
     void myDialogModes_data()
     {
         QTest::addColumn<int>("mode");

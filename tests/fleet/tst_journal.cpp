@@ -52,6 +52,8 @@ private slots:
     void rowFromResult();
     void readsBySelectionAndTime_data();
     void readsBySelectionAndTime();
+    void newestOfTheSelection_data();
+    void newestOfTheSelection();
     void lastRunAndLastChange();
     void jsonHasEveryField();
     void manifestRecordsAndReplaces();
@@ -176,6 +178,46 @@ void TestJournal::readsBySelectionAndTime()
     QCOMPARE(commands(read), expected);
     for (const JournalEntry &entry : qAsConst(read))
         QVERIFY(!since.isValid() || entry.time >= since);
+}
+
+void TestJournal::newestOfTheSelection_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("two devices, newest first, across both")
+        << QStringList{"10.0.0.1", "10.0.0.2"} << 10
+        << QStringList{"10.0.0.2 set", "10.0.0.1 use", "10.0.0.2 deploy", "10.0.0.1 deploy"};
+    QTest::newRow("the limit keeps the newest of all")
+        << QStringList{"10.0.0.1", "10.0.0.2"} << 3
+        << QStringList{"10.0.0.2 set", "10.0.0.1 use", "10.0.0.2 deploy"};
+    QTest::newRow("one device") << QStringList{"10.0.0.1"} << 10
+                                << QStringList{"10.0.0.1 use", "10.0.0.1 deploy"};
+    QTest::newRow("a device named twice counts once")
+        << QStringList{"10.0.0.1", "10.0.0.1"} << 10
+        << QStringList{"10.0.0.1 use", "10.0.0.1 deploy"};
+    QTest::newRow("none selected") << QStringList() << 10 << QStringList();
+    QTest::newRow("unknown device") << QStringList{"10.0.0.9"} << 10 << QStringList();
+}
+
+void TestJournal::newestOfTheSelection()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    Journal journal(*mDb);
+    // The ids decide the order, not the clocks of the writers.
+    QVector<JournalEntry> rows{
+        row("10.0.0.1", "deploy", JournalEntry::kChanged, kMorning.addSecs(60)),
+        row("10.0.0.2", "deploy", JournalEntry::kFailed, kMorning),
+        row("10.0.0.3", "use", JournalEntry::kChanged, kMorning),
+        row("10.0.0.1", "use", JournalEntry::kChanged, kMorning),
+        row("10.0.0.2", "set", JournalEntry::kUnchanged, kMorning)};
+    QVERIFY(journal.append(rows).ok());
+    QVector<JournalEntry> read;
+    QVERIFY(journal.newest(devices, limit, read).ok());
+    QCOMPARE(commands(read), expected);
 }
 
 void TestJournal::lastRunAndLastChange()

@@ -113,6 +113,45 @@ private slots:
         QVERIFY(!model.row("10.1.0.1"));
     }
 
+    // A status without a name (a device that sent none, or a worker's
+    // result that lacks it) leaves the inventory's name in the table, also
+    // once the inventory is read again.
+    void nameWhenThePollHasNone_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none reported") << "Lobby"
+                                       << ""
+                                       << "Lobby";
+        QTest::newRow("only reported") << ""
+                                       << "ORV_63K_1"
+                                       << "ORV_63K_1";
+        QTest::newRow("the device's own wins") << "Lobby"
+                                               << "ORV_63K_1"
+                                               << "ORV_63K_1";
+    }
+    void nameWhenThePollHasNone()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, reported);
+        QFETCH(QString, shown);
+        DisplaysModel model;
+        model.setEntries({entry("10.1.0.1", {}, kept), entry("10.1.0.2", {}, "Hall")});
+        const QDateTime at = QDateTime::currentDateTime();
+        model.applyPoll("10.1.0.1", at, true, status("a.txt"), reported, QString());
+        model.applyPoll("10.1.0.2", at, true, status("b.txt"), QString(), QString());
+        const auto nameShown = [&model](int row) {
+            return model.index(row, DisplaysModel::NameColumn).data().toString();
+        };
+        QCOMPARE(nameShown(0), shown);
+        QCOMPARE(nameShown(1), QString("Hall"));
+        model.setEntries({entry("10.1.0.1", {}, reported.isEmpty() ? kept : reported),
+                          entry("10.1.0.2", {}, "Hall")});
+        QCOMPARE(nameShown(0), shown);
+        QCOMPARE(nameShown(1), QString("Hall"));
+    }
+
     void lowFreeSpaceIsMarked_data()
     {
         QTest::addColumn<qint64>("freeBytes");
@@ -300,21 +339,6 @@ private slots:
         QCOMPARE(o.ok, ok);
         QCOMPARE(o.started, started);
         QCOMPARE(o.reason, reason);
-    }
-
-    void describePlan()
-    {
-        const QJsonObject r = QJsonDocument::fromJson(R"({"device":"a","ok":true,"check":true,
-            "changed":true,"plan":{"send":[{"name":"promo.mp4","bytes":405053}]},
-            "diff":{"before":{"in_use":"evening.txt"},"after":{"in_use":"lobby.txt"}}})")
-                                  .object();
-        const QStringList lines = FleetJob::describe(r);
-        QVERIFY2(lines.join('\n').contains("promo.mp4"), qPrintable(lines.join('\n')));
-        QVERIFY(lines.contains("before: in_use evening.txt"));
-        QVERIFY(lines.contains("after: in_use lobby.txt"));
-        const QJsonObject failed =
-            QJsonDocument::fromJson(R"({"device":"a","ok":false,"error":"refused"})").object();
-        QCOMPARE(FleetJob::describe(failed).last(), QString("failed: refused"));
     }
 
     void modelFromSearchName_data()

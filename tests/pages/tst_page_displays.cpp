@@ -137,7 +137,7 @@ private slots:
         // offline.
         page().poller()->pollNow();
         QTRY_COMPARE_WITH_TIMEOUT(int(page().model()->row(mFleet.address(Silent))->reach),
-                                  int(DisplayRow::Reach::Offline), 60000);
+                                  int(DisplayRow::Reach::Offline), 120000);
     }
 
     void tagsAndChips()

@@ -5,8 +5,17 @@
 #include "page_playlist.h"
 #include "windowjournal.h"
 
+#include "playlist.h"
+#include "playlistrowgeometry.h"
+#include "videolist.h"
+#include "videolistrowgeometry.h"
+#include "widgettest.h"
+
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 // A change the settings or playlist page applies leaves a journal row,
@@ -97,6 +106,67 @@ private slots:
         QCOMPARE(row.command, QString("output"));
         QCOMPARE(row.after.value("output_on").toBool(), false);
         QCOMPARE(row.result, QString("changed"));
+    }
+
+    // A video deleted on the video list: the row names the video.
+    void videoListDelete()
+    {
+        Page_PlayList page;
+        page.refresh();
+        page.show();
+        QTest::mouseClick(page.findChild<QPushButton *>("btn_multiLists"), Qt::LeftButton);
+        QTest::mouseClick(page.findChild<QPushButton *>("btn_videoList"), Qt::LeftButton);
+        auto *videos = page.findChild<VideoList *>("listView_videoList");
+        QVERIFY(videos);
+        QTRY_VERIFY(!videos->items().isEmpty());
+        const QString name = videos->items().first().name;
+        const int before = rows().size();
+        ModalAnswerer yes([](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                box->button(QMessageBox::Yes)->click();
+        });
+        const QRect rect = videos->visualRect(videos->model()->index(0, 0));
+        const QPoint at = VideoListRowGeometry::compute(rect, name, videos->font()).remove.center();
+        QTest::mouseMove(videos->viewport(), at);
+        QTest::mouseClick(videos->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(rows().size(), before + 1);
+        const DisplaysStore::Change row = rows().first();
+        QCOMPARE(row.program, QString("window"));
+        QCOMPARE(row.command, QString("delete-video"));
+        QCOMPARE(row.before.value("video").toString(), name);
+        QCOMPARE(row.result, QString("changed"));
+        QCOMPARE(row.device, mFleet.address(0));
+    }
+
+    // The playlist in use saved after a change of its cycles: the row holds
+    // the list as the device read it back.
+    void playListSave()
+    {
+        Page_PlayList page;
+        page.refresh();
+        page.show();
+        auto *list = page.findChild<PlayList *>("listView_playList");
+        QVERIFY(list);
+        QTRY_VERIFY(!list->items().isEmpty());
+        const QString name = list->name();
+        const int cycles = list->items().first().cycles;
+        const QRect rect = list->visualRect(list->model()->index(0, 0));
+        const QPoint plus =
+            PlayListRowGeometry::compute(rect, list->items().first().name, list->font())
+                .cyclesAdd.center();
+        QTest::mouseMove(list->viewport(), plus);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, plus);
+        QCOMPARE(list->items().first().cycles, cycles + 1);
+        const int before = rows().size();
+        QTest::mouseClick(page.findChild<QPushButton *>("btn_save"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), before + 1, 20000);
+        const DisplaysStore::Change row = rows().first();
+        QCOMPARE(row.command, QString("save-playlist"));
+        QCOMPARE(row.result, QString("changed"));
+        QCOMPARE(row.after.value("playlist").toString(), name);
+        const QJsonArray items = row.after.value("items").toArray();
+        QVERIFY(!items.isEmpty());
+        QCOMPARE(items.first().toObject().value("cycles").toInt(), cycles + 1);
     }
 };
 

@@ -1,12 +1,15 @@
 #include "displaysshot.h"
 
 #include "displaysmodel.h"
+#include "fleetcli.h"
 #include "fleetjob.h"
 #include "page_displays.h"
 #include "statuspoller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <cstdio>
@@ -46,7 +49,32 @@ bool shootDisplaysPage(QWidget &window, const QString &out, const QString &fleet
         return false;
     window.resize(1280, 760);
     menu->click();
-    const QString error = page->store().importFile(fleetFile);
+    // As a new user fills the list: the displays that answer a search, with
+    // the names they report, then their models and tags from a file.
+    QProcess search;
+    search.start(FleetCli::programPath(), {QStringLiteral("search"), QStringLiteral("--add")});
+    if (!search.waitForFinished(30000) || search.exitCode() != 0)
+        std::fprintf(stderr, "the search did not add the fleet: %s\n",
+                     search.readAllStandardError().constData());
+    QString error = page->store().importFile(fleetFile);
+    // The search also finds the display the other pages show: only the
+    // fleet stays.
+    QFile listed(fleetFile);
+    QStringList fleet;
+    if (listed.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!listed.atEnd())
+            fleet << QString::fromUtf8(listed.readLine()).section(QLatin1Char(' '), 0, 0).trimmed();
+    }
+    QList<DisplayEntry> entries;
+    if (error.isEmpty())
+        error = page->store().list(entries);
+    QStringList others;
+    for (const DisplayEntry &e : qAsConst(entries)) {
+        if (!fleet.contains(e.address))
+            others << e.address;
+    }
+    if (error.isEmpty() && !others.isEmpty())
+        error = page->store().remove(others);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "cannot list the fleet: %s\n", qPrintable(error));
         return false;
@@ -72,7 +100,8 @@ bool shootDisplaysPage(QWidget &window, const QString &out, const QString &fleet
 
     page->startAction(QStringLiteral("Use playlist"), {QStringLiteral("use"), "morning"},
                       all.mid(0, 2), FleetJob::Rollout());
-    waitFor([page] { return page->job() && !page->job()->isRunning(); }, 30000);
+    // The plan waits for a status round that reaches its displays.
+    waitFor([page] { return page->job() && !page->isJobRunning(); }, 60000);
     ok &= grabWindow(window, out + QStringLiteral("/screenshot-displays-plan.png"));
     return ok && polled;
 }
