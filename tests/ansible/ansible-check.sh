@@ -67,6 +67,9 @@ export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_CACHE_HOME="$
 export ANSIBLE_COLLECTIONS_PATH="$scratch/collections" ANSIBLE_LOCAL_TEMP="$scratch/ansible-tmp"
 export ANSIBLE_HOME="$scratch/home/.ansible" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
 export PATH="$bin:$PATH"
+# The link's short test timings: the simulated displays answer at once.
+ORVANE_TEST_LINK_TIMINGS=1500,50
+export ORVANE_TEST_LINK_TIMINGS
 ORVANE_PASSWORD=12345678
 export ORVANE_PASSWORD
 

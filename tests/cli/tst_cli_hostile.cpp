@@ -250,8 +250,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("plain, SIGKILL")
             << false << int(SIGKILL) << "the worker ended by signal 9 (Killed)";
-        QTest::newRow("plain, SIGSEGV")
-            << false << int(SIGSEGV) << "the worker ended by signal 11 (Segmentation fault)";
+        // A crash's own signal; not SIGSEGV, which the sanitizers' builds
+        // catch and turn into an exit status.
+        QTest::newRow("plain, SIGABRT")
+            << false << int(SIGABRT) << "the worker ended by signal 6 (Aborted)";
         QTest::newRow("json, SIGKILL")
             << true << int(SIGKILL) << "the worker ended by signal 9 (Killed)";
     }

@@ -124,8 +124,10 @@ void TestLinkEndless::neverSilentDeviceStaysBounded()
     QFETCH(EndlessPeer::Pace, pace);
     // Where the time bound ends an answer, not how long it is: a trickle
     // waits out a bound of a few seconds instead of the real minute. The
-    // flood ends at the byte bound well before either.
-    LinkTimings::setAnswerBoundForTests(kShortAnswerBoundMs);
+    // flood keeps the real bound, so that a slow build (the sanitizers) still
+    // meets the byte bound first.
+    if (pace == EndlessPeer::Pace::Trickle)
+        LinkTimings::setAnswerBoundForTests(kShortAnswerBoundMs);
     mDevice.reset();
     EndlessPeer peer(QStringLiteral("192.168.2.1"), 8000, answerHead(0x0B), pace);
     QVERIFY(peer.listening());
