@@ -12,7 +12,7 @@ namespace {
 
 termios gSaved;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kPromptStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // An interrupted prompt must not leave the terminal without echo; the stop
 // itself is the run's to carry out, once the read has returned.
@@ -44,7 +44,7 @@ QString PasswordPrompt::ask(const QString &prompt)
     sigemptyset(&action.sa_mask);
     struct sigaction old[3];
     for (int i = 0; i < 3; ++i)
-        ::sigaction(kStopSignals[i], &action, &old[i]);
+        ::sigaction(kPromptStopSignals[i], &action, &old[i]);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     char line[256] = {};
     const bool read = SignalGuard::stopSignal() == 0 &&
@@ -52,7 +52,7 @@ QString PasswordPrompt::ask(const QString &prompt)
                       SignalGuard::stopSignal() == 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
     for (int i = 0; i < 3; ++i)
-        ::sigaction(kStopSignals[i], &old[i], nullptr);
+        ::sigaction(kPromptStopSignals[i], &old[i], nullptr);
     std::fprintf(stderr, "\n");
     if (!read)
         return QString();

@@ -24,7 +24,7 @@ QJsonObject jsonObject(const QVariant &text)
     return QJsonDocument::fromJson(text.toString().toUtf8()).object();
 }
 
-JournalEntry readRow(const QSqlQuery &query)
+JournalEntry readJournalRow(const QSqlQuery &query)
 {
     JournalEntry entry;
     entry.id = query.value(0).toLongLong();
@@ -89,7 +89,7 @@ StoreResult Journal::read(const QStringList &devices, const QDateTime &since,
         // The selection is applied here: a few hundred addresses make no
         // statement worth building.
         if (devices.isEmpty() || devices.contains(query.value(4).toString()))
-            read.append(readRow(query));
+            read.append(readJournalRow(query));
     }
     entries = read;
     return {};
@@ -112,7 +112,7 @@ StoreResult Journal::newest(const QStringList &devices, int limit,
         if (!query.exec())
             return mDb.failure(query);
         while (query.next())
-            read.append(readRow(query));
+            read.append(readJournalRow(query));
     }
     std::sort(read.begin(), read.end(),
               [](const JournalEntry &a, const JournalEntry &b) { return a.id > b.id; });
@@ -137,7 +137,7 @@ StoreResult Journal::lastRun(const QString &device, const QString &command,
         return mDb.failure(query);
     entry.reset();
     if (query.next())
-        entry = readRow(query);
+        entry = readJournalRow(query);
     return {};
 }
 
@@ -156,7 +156,7 @@ StoreResult Journal::lastChange(const QString &device, const QString &beforeKey,
         return mDb.failure(query);
     entry.reset();
     while (query.next()) {
-        JournalEntry row = readRow(query);
+        JournalEntry row = readJournalRow(query);
         if (beforeKey.isEmpty() || row.before.contains(beforeKey)) {
             entry = row;
             break;

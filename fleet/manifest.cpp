@@ -7,7 +7,7 @@
 
 namespace {
 
-ManifestEntry readRow(const QSqlQuery &query)
+ManifestEntry readManifestRow(const QSqlQuery &query)
 {
     ManifestEntry entry;
     entry.device = query.value(0).toString();
@@ -61,7 +61,7 @@ StoreResult Manifest::lookup(const QString &device, const QString &name,
         return mDb.failure(query);
     entry.reset();
     if (query.next())
-        entry = readRow(query);
+        entry = readManifestRow(query);
     return {};
 }
 
@@ -76,7 +76,7 @@ StoreResult Manifest::entries(const QString &device, QVector<ManifestEntry> &ent
         return mDb.failure(query);
     QVector<ManifestEntry> read;
     while (query.next())
-        read.append(readRow(query));
+        read.append(readManifestRow(query));
     entries = read;
     return {};
 }

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr char kMarker1 = char(0x35);
-constexpr char kMarker2 = char(0xA4);
 constexpr char kPasswordAccepted = '1';
 constexpr char kFileReceived = char(0x01);
 

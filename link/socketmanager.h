@@ -41,7 +41,8 @@ public:
     // Device search.
     int sendSsdpDiscoverMessage();
 
-    // File transfer (upload worker thread).
+    // File transfer (upload worker thread), on the device's kFilePort.
+    static constexpr int kFilePort = 8002;
     int connectToFilePort(const QString &ip, int port);
     int sendFileToHost(QFile &file);
     // Why the last sendFileToHost on this thread ended as it did, in a

@@ -16,11 +16,11 @@
 
 using namespace LinkWaits;
 using ReplyBytes::isAnswerHead;
+using ReplyBytes::kMarker1;
+using ReplyBytes::kMarker2;
 
 namespace {
 
-constexpr char kMarker1 = char(0x35);
-constexpr char kMarker2 = char(0xA4);
 constexpr int kMaxPayload = 252;
 const int &kFirstAnswerMs = LinkTimings::firstAnswerMs();
 const int &kCollectWindowMs = LinkTimings::collectWindowMs();

@@ -11,7 +11,7 @@
 #include <QVariant>
 
 namespace {
-enum SubPage
+enum ConnectionSubPage
 {
     ModeSelectionPage = 0,
     NormalModePage = 1,

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum SubPage
+enum PlaylistSubPage
 {
     PlayListPage = 0,
     MultiListsPage = 1,

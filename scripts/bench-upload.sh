@@ -8,10 +8,12 @@
 # (as tc writes it, for example 1gbit), so that both sides meet a network.
 set -eu
 cd "$(dirname "$0")/.."
-build="${ORVANE_BUILD_DIR:-build}"
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+build="$(build_dir)"
 if [ "${ORVANE_NETNS_INSIDE:-}" != "1" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orvane-bench-upload -j"${ORVANE_JOBS:-$(nproc)}"
+    cmake --build "$build" --target orvane-bench-upload -j"$(build_jobs)"
     exec tests/netns-run.sh "$0" "$@"
 fi
 if [ -n "${ORVANE_BENCH_RATE:-}" ]; then

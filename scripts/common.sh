@@ -5,6 +5,13 @@
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 export CCACHE_BASEDIR
 
+# Ninja runs the whole tree's compile jobs from one queue, where make keeps
+# them per folder; a build folder keeps the generator it was first made with.
+if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
+    CMAKE_GENERATOR=Ninja
+    export CMAKE_GENERATOR
+fi
+
 # The build directories: the normal one (ORVANE_BUILD_DIR, default build/)
 # and the sanitizer and fuzz ones named after it.
 build_dir() { echo "${ORVANE_BUILD_DIR:-build}"; }

@@ -8,11 +8,12 @@ set -eu
 # buttons' "Nimbus Sans L", fonts-open-sans the stand-in for "Ubuntu". The
 # sanitizer and fuzz builds use clang and its runtimes (libclang-rt-14-dev)
 # and llvm-symbolizer (llvm); CI checks the format (clang-format) and the
-# scripts (shellcheck); ccache makes rebuilds cheap. The fleet database
-# needs Qt's SQLite driver, the Displays page's notifications a session bus
-# for their tests (dbus), and the Ansible collection's test ansible-core;
-# the simulated device hashes what it receives with libssl-dev's SHA-256.
-PACKAGES="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools qtbase5-private-dev ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core dpkg-dev lintian desktop-file-utils appstream fonts-urw-base35 fonts-open-sans clang libclang-rt-14-dev llvm clang-format shellcheck ccache libqt5sql5-sqlite dbus ansible-core libssl-dev"
+# scripts (shellcheck); ccache makes rebuilds cheap, ninja (ninja-build)
+# and lld make builds faster. The fleet database needs Qt's SQLite driver,
+# the Displays page's notifications a session bus for their tests (dbus),
+# and the Ansible collection's test ansible-core; the simulated device
+# hashes what it receives with libssl-dev's SHA-256.
+PACKAGES="build-essential cmake ninja-build lld pkg-config qtbase5-dev qtbase5-dev-tools qtbase5-private-dev ffmpeg iproute2 util-linux xvfb xauth fonts-dejavu-core dpkg-dev lintian desktop-file-utils appstream fonts-urw-base35 fonts-open-sans clang libclang-rt-14-dev llvm clang-format shellcheck ccache libqt5sql5-sqlite dbus ansible-core libssl-dev"
 
 missing=""
 for p in $PACKAGES; do

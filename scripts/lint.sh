@@ -15,11 +15,11 @@ changed=$({
 } | sort -u)
 [ -n "$changed" ] || exit 0
 # A tree of its own, configured only: clang-tidy needs each source's own
-# command, which batched compiles and the compiler's precompiled headers
-# would not give it, and the moc and uic output they include.
+# command, which batched compiles would not give it, and the moc and uic
+# output they include.
 tidy="${ORVANE_BUILD_DIR:-build}-tidy"
 cmake -S . -B "$tidy" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_UNITY_BUILD=OFF \
-    -DORVANE_PCH=OFF -DCMAKE_GLOBAL_AUTOGEN_TARGET=ON \
+    -DCMAKE_GLOBAL_AUTOGEN_TARGET=ON \
     -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
 cmake --build "$tidy" --target autogen -j"${ORVANE_JOBS:-$(nproc)}" >/dev/null
 echo "clang-tidy on the changed sources:"

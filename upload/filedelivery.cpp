@@ -6,12 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-constexpr int kFilePort = 8002;
-
-} // namespace
-
 FileDelivery::FileDelivery(const QString &address, QObject *parent)
     : QObject(parent), mAddress(address)
 {
@@ -25,7 +19,7 @@ DeliveryResult FileDelivery::send(const QString &path)
     if (!mConnectionOpened) {
         // An empty address shows up as the first file's failure, with its
         // reason from the link.
-        link->connectToFilePort(mAddress, kFilePort);
+        link->connectToFilePort(mAddress, SocketManager::kFilePort);
         mConnectionOpened = true;
     }
     const auto relay = connect(link, &SocketManager::fileSendProgress, this,

@@ -24,7 +24,6 @@ const QStringList kImageExtensions = {QStringLiteral(".bmp"), QStringLiteral(".j
                                       QStringLiteral(".gif"), QStringLiteral(".png")};
 
 const QString kDefaultResolution = QStringLiteral("512x512");
-constexpr int kFilePort = 8002;
 constexpr int kTranscoderPollMs = 200;
 
 // Both searches start at the second-to-last character, so a trailing
@@ -247,7 +246,7 @@ int FileSendWorker::sendFiles(QStringList fileNames, QString ipAddr, DeviceInfo 
     qDebug().noquote().nospace() << "sendFiles resolution: " << info.resolustion();
     SocketManager *link = SocketManager::getInstance();
     // Each file's own send finds the connection missing and reports it.
-    if (link->connectToFilePort(ipAddr, kFilePort) != FilePortResult::Opening)
+    if (link->connectToFilePort(ipAddr, SocketManager::kFilePort) != FilePortResult::Opening)
         qDebug() << "no device address, the files cannot be sent";
 
     const quint64 batch = ++mBatchesRun;

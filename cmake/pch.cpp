@@ -1,2 +1,0 @@
-// The target that owns the tree's precompiled Qt header; it has no code of
-// its own.
