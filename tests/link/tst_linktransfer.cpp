@@ -602,7 +602,10 @@ void TestLinkTransfer::cutFileEndsItsConnection()
     QVERIFY(!progress.isEmpty());
     QVERIFY(progress.contains(QList<QVariant>{cutPath, 100, int(TransferProgress::Failed)}));
     QCOMPARE(device.connectionCount(), 2);
-    QVERIFY(device.waitForClosed(1, 5000));
+    // The device sees the cut connection close only once it has read all
+    // 64 MiB sent on it: under the sanitizers, beside a full suite, that
+    // has taken more than 5 s.
+    QVERIFY(device.waitForClosed(1, 30000));
     QVERIFY(!device.received(0).contains("next.mp4"));
     QCOMPARE(device.received(1), stream("next.mp4", next));
     if (grows) {
