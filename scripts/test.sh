@@ -1,10 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: the normal suite,
 # then the same suite under AddressSanitizer and UBSan, then every fuzz
-# target for a bounded time. The sanitizer tree builds while the normal
-# suite runs, the fuzz tree while the sanitizer suite runs: each suite
-# leaves cores idle while it waits on sockets. Tests that open sockets each
-# run in a private network namespace of their own.
+# target for a bounded time. The sanitizer and fuzz trees build while the
+# normal suite runs (which mostly waits on sockets). Tests that open sockets
+# each run in a private network namespace of their own.
 #
 #   scripts/test.sh [ctest args...] [--sanitize ctest args...] [--fuzz [SECONDS] ctest args...]
 #   ORVANE_QUICK=1 scripts/test.sh [ctest args...]   the normal suite only
@@ -63,43 +62,28 @@ if [ "${ORVANE_QUICK:-0}" = "1" ]; then
     exit 0
 fi
 
-# side_build NAME LOG COMMAND...: starts a build in the background, at a
-# lower priority (the suite beside it should not feel the compiler).
-side_build() {
-    side_name=$1
-    side_log=$2
-    shift 2
-    echo "Building $side_name alongside (log: $side_log)"
-    nice -n 10 "$@" >"$side_log" 2>&1 &
-    side=$!
-}
-# side_wait: waits for that build; ends the run if it failed.
-side_wait() {
-    if ! wait "$side"; then
-        tail -n 60 "$side_log" >&2
-        echo "The $side_name build failed (whole log: $side_log)" >&2
-        exit 1
-    fi
-}
-
-side_build "$(asan_build_dir)/" "$build/sanitize-build.log" sh -c '. scripts/common.sh && build_sanitize'
+side_log="$build/side-builds.log"
+echo "Building $(asan_build_dir)/ and $(fuzz_build_dir)/ alongside (log: $side_log)"
+# At a lower priority: the suite's time-outs should not feel the compiler.
+# shellcheck disable=SC2016 # $1 is the inner shell's
+nice -n 10 sh -c '. scripts/common.sh && build_sanitize && build_fuzz "$1"' sh "$seconds" \
+    >"$side_log" 2>&1 &
+side=$!
 suite=0
 eval "set -- $normal"
 (cd "$build" && ctest --output-on-failure -j"$(test_jobs)" "$@") || suite=$?
-lap "normal suite (sanitizer build alongside)"
-side_wait
-lap "rest of the sanitizer build"
+lap "normal suite (sanitizer and fuzz builds alongside)"
+if ! wait "$side"; then
+    tail -n 60 "$side_log" >&2
+    echo "The sanitizer or fuzz build failed (whole log: $side_log)" >&2
+    exit 1
+fi
+lap "rest of the sanitizer and fuzz builds"
 [ "$suite" -eq 0 ] || exit "$suite"
 
-# shellcheck disable=SC2016 # $1 is the inner shell's
-side_build "$(fuzz_build_dir)/" "$build/fuzz-build.log" \
-    sh -c '. scripts/common.sh && build_fuzz "$1"' sh "$seconds"
 eval "set -- $sanitize"
-ORVANE_PREBUILT=1 scripts/test-sanitize.sh "$@" || suite=$?
-lap "sanitizer suite (fuzz build alongside)"
-side_wait
-lap "rest of the fuzz build"
-[ "$suite" -eq 0 ] || exit "$suite"
+ORVANE_PREBUILT=1 scripts/test-sanitize.sh "$@"
+lap "sanitizer suite"
 eval "set -- $fuzz"
 ORVANE_PREBUILT=1 scripts/fuzz.sh "$@"
 lap "fuzzing"
