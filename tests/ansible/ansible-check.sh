@@ -1,8 +1,9 @@
 #!/bin/sh
-# Debian's ansible-core runs the collection's sample playbook against eight
-# simulated displays in this private network namespace: the first run
-# changes every display, the second changes none, and a run in check mode
-# (with new content waiting) writes nothing to any display.
+# Debian's ansible-core reads the collection's module documentation, then
+# runs its sample playbook against eight simulated displays in this private
+# network namespace: the first run changes every display, the second
+# changes none, and a run in check mode (with new content waiting) writes
+# nothing to any display.
 #
 #   tests/netns-run.sh tests/ansible/ansible-check.sh BUILD_DIR
 #
@@ -72,6 +73,16 @@ ORVANE_TEST_LINK_TIMINGS=1500,50
 export ORVANE_TEST_LINK_TIMINGS
 ORVANE_PASSWORD=12345678
 export ORVANE_PASSWORD
+
+# Every module's documentation parses, with the options all modules share.
+for module in orvane_status orvane_deploy orvane_settings; do
+    doc="$scratch/doc-$module.txt"
+    ansible-doc -t module "orvane.display.$module" >"$doc" 2>&1 ||
+        fail "ansible-doc $module: $(cat "$doc")"
+    for option in '= device' '- password' '- cli'; do
+        grep -q "^$option" "$doc" || fail "ansible-doc $module: no \"$option\" option: $(cat "$doc")"
+    done
+done
 
 # The fleet inventory: four displays in the lobby, four in the hall.
 i=1

@@ -13,13 +13,9 @@ description:
     the playlist in use, by running C(orvane-cli deploy --json) on the host
     that runs the module (delegate to a gateway on the display's network).
   - A second run with the same files changes nothing and reports no change.
-  - Check mode runs C(orvane-cli deploy --check): the plan is read from the
-    display and nothing is written to it.
+  - Check mode runs C(orvane-cli deploy --check), which reads the plan from
+    the display and writes nothing to it.
 options:
-  device:
-    description: Address (or host name) of the display.
-    type: str
-    required: true
   playlist:
     description: Name of the playlist, with or without C(.txt).
     type: str
@@ -31,21 +27,8 @@ options:
     type: list
     elements: raw
     required: true
-  model:
-    description: The display's model (panel size); else the fleet inventory's.
-    type: str
-  mode:
-    description: C(net) (shared network, password) or C(normal) (the display's hotspot).
-    type: str
-    choices: [net, normal]
-    default: net
-  password:
-    description: The display's password in net mode; passed in the environment, never logged.
-    type: str
-  cli:
-    description: The orvane-cli program to run.
-    type: path
-    default: orvane-cli
+extends_documentation_fragment:
+  - orvane.display.common
 attributes:
   check_mode:
     support: full

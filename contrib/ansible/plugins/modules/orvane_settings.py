@@ -12,13 +12,9 @@ description:
     (and C(orvane-cli output) for the display output), on the host that runs
     the module. A setting that already has its value is not written, and is
     reported unchanged.
-  - Check mode runs them with C(--check): each setting is read, nothing is
-    written.
+  - Check mode runs them with C(--check), which reads each setting and
+    writes nothing.
 options:
-  device:
-    description: Address (or host name) of the display.
-    type: str
-    required: true
   brightness:
     description: Brightness level, 0 to 15.
     type: int
@@ -48,21 +44,8 @@ options:
       stop:
         description: Stop time, HH:MM or HH:MM:SS (with enabled).
         type: str
-  model:
-    description: The display's model; else the fleet inventory's.
-    type: str
-  mode:
-    description: C(net) or C(normal).
-    type: str
-    choices: [net, normal]
-    default: net
-  password:
-    description: The display's password in net mode; passed in the environment, never logged.
-    type: str
-  cli:
-    description: The orvane-cli program to run.
-    type: path
-    default: orvane-cli
+extends_documentation_fragment:
+  - orvane.display.common
 attributes:
   check_mode:
     support: full

@@ -11,26 +11,8 @@ description:
   - Runs C(orvane-cli status --json) on the host that runs the module and
     returns what the display reports (versions, settings, the playlist in
     use, the player). Changes nothing; runs in check mode as well.
-options:
-  device:
-    description: Address (or host name) of the display.
-    type: str
-    required: true
-  model:
-    description: The display's model; else the fleet inventory's.
-    type: str
-  mode:
-    description: C(net) or C(normal).
-    type: str
-    choices: [net, normal]
-    default: net
-  password:
-    description: The display's password in net mode; passed in the environment, never logged.
-    type: str
-  cli:
-    description: The orvane-cli program to run.
-    type: path
-    default: orvane-cli
+extends_documentation_fragment:
+  - orvane.display.common
 attributes:
   check_mode:
     support: full
