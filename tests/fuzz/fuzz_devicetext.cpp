@@ -6,22 +6,12 @@
 
 namespace {
 
+// Unicode's explicit directional embeddings and overrides (U+202A..U+202E)
+// and isolates (U+2066..U+2069): the only code points of those classes,
+// listed here rather than read from the same tables the code reads.
 bool isExplicitControl(uint c)
 {
-    switch (QChar::direction(c)) {
-    case QChar::DirLRE:
-    case QChar::DirLRO:
-    case QChar::DirRLE:
-    case QChar::DirRLO:
-    case QChar::DirPDF:
-    case QChar::DirLRI:
-    case QChar::DirRLI:
-    case QChar::DirFSI:
-    case QChar::DirPDI:
-        return true;
-    default:
-        return false;
-    }
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
