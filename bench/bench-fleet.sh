@@ -19,12 +19,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/common.sh
 . scripts/common.sh
 build="$(build_dir)"
-
-if [ "${ORVANE_NETNS_INSIDE:-}" != "1" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orvane-cli orvane-devicesim -j"$(build_jobs)" >/dev/null
-    exec tests/netns-run.sh "$0" "$@"
-fi
+enter_bench_namespace "$0" "$@"
 
 counts=${*:-100 500 1000}
 jobs_list=${ORVANE_BENCH_JOBS:-16 32 64}

@@ -10,13 +10,8 @@ set -eu
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/common.sh
 . scripts/common.sh
-build="${ORVANE_BUILD_DIR:-build}"
-
-if [ "${ORVANE_NETNS_INSIDE:-}" != "1" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target orvane-cli orvane-devicesim -j"$(nproc)" >/dev/null
-    exec tests/netns-run.sh "$0" "$@"
-fi
+build="$(build_dir)"
+enter_bench_namespace "$0" "$@"
 
 size=${1:-50}
 [ $# -gt 0 ] && shift

@@ -49,6 +49,17 @@ build_fuzz() {
     cmake --build "$(fuzz_build_dir)" -j"$(build_jobs)"
 }
 
+# enter_bench_namespace "$0" "$@": the first step of a benchmark script.
+# Outside a namespace it builds orvane-cli and the simulated device and
+# starts the script again, with its arguments, in a private network
+# namespace of its own; inside that namespace it returns.
+enter_bench_namespace() {
+    [ "${ORVANE_NETNS_INSIDE:-}" = "1" ] && return 0
+    cmake -S . -B "$(build_dir)" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$(build_dir)" --target orvane-cli orvane-devicesim -j"$(build_jobs)" >/dev/null
+    exec tests/netns-run.sh "$@"
+}
+
 # Prints the prefix that runs a sanitized program. The sanitizer runtimes of
 # this toolchain cannot place their shadow memory under the wider address
 # randomisation of some newer kernels; run without it there when allowed.
