@@ -37,7 +37,7 @@ expected="./usr/bin/orvane
 ./usr/share/metainfo/$id.metainfo.xml"
 collection=./usr/share/orvane/ansible/ansible_collections/orvane/display
 for f in galaxy.yml meta/runtime.yml playbooks/sample.yml plugins/inventory/fleet.py \
-    plugins/module_utils/orvane_cli.py plugins/modules/orvane_deploy.py \
+    plugins/doc_fragments/common.py plugins/module_utils/orvane_cli.py plugins/modules/orvane_deploy.py \
     plugins/modules/orvane_settings.py plugins/modules/orvane_status.py; do
     expected="$expected
 $collection/$f"
