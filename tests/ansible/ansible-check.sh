@@ -132,6 +132,9 @@ recap "$scratch/first.log" failed | grep -qv '^0$' && fail "first run: failures:
 recap "$scratch/first.log" changed | grep -qx 0 && fail "first run: a display left unchanged"
 [ "$(grep -c 'receiving file name=promo.bin' "$scratch/sim.log")" -eq "$count" ] ||
     fail "first run: promo.bin did not reach every display"
+# The playbook's last task names each display's playlist in use.
+[ "$(grep -cE '"msg": "198\.18\.7\.[0-9]+: lobby\.txt"' "$scratch/first.log")" -eq "$count" ] ||
+    fail "first run: the playlist in use not named for every display: $(cat "$scratch/first.log")"
 
 # Every display's deploy is journaled, and what it sent recorded, before
 # its module returned: the second run reads both. Two orvane-cli runs at
