@@ -225,7 +225,8 @@ void JobRunner::deviceResult(QProcess *process, int index, const QJsonObject &re
     else
         process->closeWriteChannel();
     endDevice(index, true);
-    // Those nothing was left for end: their standard input closes.
+    // Workers still idle have no device left to serve: closing their
+    // standard input ends them.
     for (QProcess *idle : qAsConst(mIdle))
         idle->closeWriteChannel();
     mIdle.clear();

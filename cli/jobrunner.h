@@ -23,10 +23,10 @@ class WorkerErrors;
 // process), at most `jobs` devices at once; one device's failure never stops
 // the others. A worker whose device ended well is given the next device that
 // may start, in turn, so that few processes are started for many devices; a
-// worker whose device failed is let go. Gives workers the passwords they ask for (ORVANE_PASSWORD,
-// else the terminal, one prompt at a time) on their standard input only. On SIGTERM, SIGINT or
-// SIGHUP it starts no more workers, tells the running ones to stop, and waits for them a bounded
-// time.
+// worker whose device failed is let go. Gives workers the passwords they ask
+// for (ORVANE_PASSWORD, else the terminal, one prompt at a time) on their
+// standard input only. On SIGTERM, SIGINT or SIGHUP it starts no more
+// workers, tells the running ones to stop, and waits for them a bounded time.
 class JobRunner final : public QObject
 {
     Q_OBJECT

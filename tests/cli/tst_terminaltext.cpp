@@ -158,51 +158,34 @@ private slots:
         QVERIFY(!holdsControl(out));
     }
 
-    void hostileNamesInPlainOutput_data()
+    // Every plain line that shows what a device reported, or what an
+    // imported list held: the commands' results and the lines of
+    // `inventory list` and `journal`.
+    void hostileTextInPlainOutput_data()
     {
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        for (const char *command : {"videos", "playlists", "show", "status", "log"}) {
+        for (const char *place :
+             {"videos", "playlists", "show", "status", "log", "inventory name", "inventory tag",
+              "inventory note", "journal name", "journal diff", "journal reason"}) {
             for (const Hostile &h : hostileTexts())
-                QTest::addRow("%s, %s", command, h.name) << command << h.text << h.shown;
+                QTest::addRow("%s, %s", place, h.name) << place << h.text << h.shown;
         }
     }
 
-    void hostileNamesInPlainOutput()
+    void hostileTextInPlainOutput()
     {
-        QFETCH(QString, command);
+        QFETCH(QString, place);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        const QStringList lines = ResultPrinter::plainLines(resultWith(command, text));
-        const QString out = lines.join('\n');
+        const bool fleetLine = place.startsWith("inventory") || place.startsWith("journal");
+        const QString out = fleetLine
+                                ? fleetLineWith(place, text)
+                                : ResultPrinter::plainLines(resultWith(place, text)).join('\n');
         QVERIFY2(out.contains(shown), qPrintable(out));
         for (const QString &line : out.split('\n'))
             QVERIFY2(!holdsControl(line), qPrintable(line));
-    }
-
-    // `inventory list` and `journal` show what devices reported, and what
-    // an imported list held, as text too.
-    void hostileTextInFleetLines_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        for (const char *field : {"inventory name", "inventory tag", "inventory note",
-                                  "journal name", "journal diff", "journal reason"}) {
-            for (const Hostile &h : hostileTexts())
-                QTest::addRow("%s, %s", field, h.name) << field << h.text << h.shown;
-        }
-    }
-
-    void hostileTextInFleetLines()
-    {
-        QFETCH(QString, field);
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        const QString line = fleetLineWith(field, text);
-        QVERIFY2(line.contains(shown), qPrintable(line));
-        QVERIFY2(!holdsControl(line), qPrintable(line));
     }
 
     void statusPlaylistLine_data()
